@@ -1,0 +1,62 @@
+// The expression element: all of its evaluation state lives in its fields,
+// which the tokenizer, the grammar, the built-in functions and the argument
+// references share by name.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/data.h"
+#include "core/link.h"
+#include "platform/fpu.h"
+
+namespace zemath {
+
+// Token kinds.
+enum : uint8_t {
+  tokNone = 0,      // an unlisted character, a malformed number, an operator followed by a sign
+  tokName = 1,      // a name, lower-cased
+  tokReal = 2,      // a number with a point or an exponent
+  tokInteger = 3,   // digits only
+  tokPunct = 4,     // % ( ) , [ ]
+  tokOperator = 5,  // * + - / ^ not followed by a sign
+  tokEnd = 6,       // the end mark
+};
+
+// Ends every expression text; the tokenizer never reads past it.
+inline constexpr char kEndMark = '\x01';
+// Pos is 16 bits wide, so a longer text cannot be scanned.
+inline constexpr size_t kMaxExprLength = 32766;
+
+// What one evaluation needs beyond the element's fields: the FPU session that
+// gives it the caller's settings, and the nesting depth.
+struct Evaluation {
+  FpuSession Fpu;
+  int Depth = 0;
+};
+
+class TZEMathParse {
+ public:
+  int32_t ArgCount = 0;            // number of argument inputs, the length of the three arrays
+  std::string Token;               // text of the current token
+  uint8_t TokenKind = tokNone;     // kind of the current token
+  std::string ExprText;            // the expression text followed by the end mark
+  int16_t Pos = 0;                 // 1-based scan position; -1 when idle after a completed evaluation
+  double LastResult = 0.0;         // result of the last completed evaluation, the value of %0
+  double DefaultValue = 0.0;       // what LastResult falls back to after a failed evaluation
+  double AngleFactor = 0.0;        // 1.0 for radians, pi/180 for degrees
+  TData InData;                    // the value of the current calculate request
+  std::vector<double> ArgCache;    // each argument's value as read in this evaluation
+  std::vector<uint8_t> ArgCached;  // true once ArgCache holds this evaluation's value
+  std::vector<TEventLink> ArgLinks;  // the data link of each argument input
+  TEventLink AuxLink;              // error output: the error kind of each failed evaluation
+  TEventLink ResultLink;           // result output: each result
+  bool RealResult = false;         // results as 64-bit reals, or as rounded integers
+
+  // The evaluation under way, or null: also the mark that the element is busy.
+  Evaluation* Running = nullptr;
+};
+
+}  // namespace zemath

@@ -1,0 +1,50 @@
+// TData, the 32-byte typed value that every link carries, in its fixed wire
+// layout. The text handle is always a counted reference, whatever the kind:
+// copying a value takes a reference, dropping or overwriting it drops one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace zemath {
+
+struct TEventLink;
+
+enum : uint8_t {
+  dkNone = 0,
+  dkInteger = 1,
+  dkString = 2,
+  dkReal = 7,
+  dkArray = 13,
+  dkMatrix = 16,
+  dkForward = 0x80,  // set by a host handler: pass the value on to NextLink
+};
+
+struct TData {
+  uint8_t Kind = dkNone;  // kind in bits 0-6, dkForward in bit 7
+  uint8_t Pad1[3] = {};
+  int32_t IntValue = 0;  // dkInteger; for dkArray and dkMatrix the accessor's address
+  char* StrValue = nullptr;  // dkString: a text block handle, null for the empty text
+  uint32_t Pad2 = 0;
+  double RealValue = 0.0;  // dkReal
+  TEventLink* NextLink = nullptr;  // read only when a handler has set dkForward
+  uint32_t Pad3 = 0;
+
+  TData() = default;
+  TData(const TData& other);
+  TData& operator=(const TData& other);
+  ~TData();
+};
+
+static_assert(sizeof(void*) == 4, "the wire records hold 32-bit addresses");
+static_assert(sizeof(TData) == 32);
+static_assert(offsetof(TData, Kind) == 0);
+static_assert(offsetof(TData, IntValue) == 4);
+static_assert(offsetof(TData, StrValue) == 8);
+static_assert(offsetof(TData, RealValue) == 16);
+static_assert(offsetof(TData, NextLink) == 24);
+
+// The kind without the forward flag.
+inline uint8_t BaseKind(const TData& d) { return d.Kind & 0x7F; }
+
+}  // namespace zemath

@@ -1,0 +1,34 @@
+// Firing values and reading data through links.
+#pragma once
+
+#include <cstdint>
+
+#include "core/accessor.h"
+#include "core/data.h"
+#include "core/link.h"
+#include "platform/fpu.h"
+
+namespace zemath {
+
+// Fire a new dkInteger or dkReal value, dropped afterwards (also when the
+// handler raises).
+void FireInteger(const TEventLink& link, int32_t n);
+void FireReal(const TEventLink& link, double x);
+
+// Request and reply: a connected link's handler answers in value itself; an
+// unconnected link only sets the kind to dkNone.
+void FetchData(TData& value, const TEventLink& link);
+// A connected link answers into a new value. Otherwise the result is the
+// default when it has a kind, or else a copy of incoming, whose kind then
+// becomes dkNone: the incoming value is consumed.
+TData FetchDataOr(TData& incoming, const TEventLink& link, const TData* fallback = nullptr);
+// The accessor a link answers with, or null when the answer has another kind.
+const TArrayAccessor* FetchArray(const TEventLink& link);
+const TMatrixAccessor* FetchMatrix(const TEventLink& link);
+
+// dkInteger and dkReal as they are, dkString through TextToReal, anything
+// else 0.0. The real is written to result, so a dkReal's bits are copied
+// without passing through the FPU.
+void DataToReal(const FpuSession& fpu, const TData& value, double& result);
+
+}  // namespace zemath

@@ -1,0 +1,46 @@
+// Event links and the process-wide dispatcher through which every link fires.
+#pragma once
+
+#include <cstdint>
+
+#include "core/data.h"
+
+// The register convention: the first three 32-bit arguments in EAX, EDX and
+// ECX, further ones on the stack removed by the callee, an 8-bit result in AL.
+#define ZE_REGISTER __attribute__((regparm(3), stdcall))
+
+namespace zemath {
+
+// A link handler: the target object, the value (which it may read and
+// change) and the 16-bit point index.
+using TLinkHandler = void(ZE_REGISTER*)(void* target, TData* value, uint16_t index);
+
+// A link is connected exactly when Handler is set; a zero-filled link is not.
+struct TEventLink {
+  TLinkHandler Handler = nullptr;
+  void* Target = nullptr;
+  uint16_t Index = 0;
+  uint8_t Unused[6] = {};
+};
+static_assert(sizeof(TEventLink) == 16);
+static_assert(offsetof(TEventLink, Handler) == 0);
+static_assert(offsetof(TEventLink, Target) == 4);
+static_assert(offsetof(TEventLink, Index) == 8);
+
+inline bool IsConnected(const TEventLink& link) { return link.Handler != nullptr; }
+
+using TDispatcher = void (*)(const TEventLink& link, TData& value);
+
+// Every firing goes through this pointer. At load it is a routine that does
+// nothing; InstallDispatcher sets it to StandardDispatcher.
+extern TDispatcher LinkDispatcher;
+
+void InstallDispatcher();
+// Calls the link's handler, then follows NextLink while a handler leaves
+// dkForward set (clearing it each time), until a link is unconnected.
+void StandardDispatcher(const TEventLink& link, TData& value);
+
+TEventLink MakeLink(TLinkHandler handler, void* target, uint16_t index);
+inline void FireLink(const TEventLink& link, TData& value) { LinkDispatcher(link, value); }
+
+}  // namespace zemath

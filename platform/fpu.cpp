@@ -1,0 +1,97 @@
+// The FPU session's slow paths: the flag checks made when the caller unmasks
+// an exception, and the clean-up before a fault leaves the evaluation.
+#include "platform/fpu.h"
+
+#include <cstring>
+
+#include "platform/exception.h"
+
+namespace zemath {
+namespace x87 {
+
+void ClearFlags(uint16_t flags) {
+  // fnstenv image in 32-bit protected mode: control word at byte 0, status
+  // word at byte 4 (28 bytes in all). fnstenv also masks every exception,
+  // which fldenv undoes by loading the saved control word.
+  uint16_t env[14];
+  asm volatile("fnstenv %0" : "=m"(env));
+  uint16_t sw = env[2] & ~flags;
+  if ((sw & ~env[0] & kExceptionMasks) == 0) sw &= ~0x8080;  // summary and busy
+  env[2] = sw;
+  asm volatile("fldenv %0" : : "m"(env));
+}
+
+}  // namespace x87
+
+namespace {
+
+bool IsTinyExtended(Extended r) {
+  // Exponent field 0 with a nonzero significand: an extended denormal.
+  unsigned char bytes[10];
+  std::memcpy(bytes, &r, sizeof bytes);
+  uint64_t significand;
+  std::memcpy(&significand, bytes, 8);
+  return (bytes[8] | (bytes[9] & 0x7F)) == 0 && significand != 0;
+}
+
+bool IsTinyStored(double d) {
+  uint64_t bits;
+  std::memcpy(&bits, &d, sizeof bits);
+  return (bits & 0x7FF0000000000000ull) == 0 && (bits & 0x000FFFFFFFFFFFFFull) != 0;
+}
+
+}  // namespace
+
+FpuSession::FpuSession() : callerCw_(x87::ControlWord()) {
+  unmasked_ = ~callerCw_ & x87::kExceptionMasks;
+  x87::LoadControlWord(callerCw_ | x87::kExceptionMasks);
+}
+
+FpuSession::~FpuSession() { x87::LoadControlWord(callerCw_); }
+
+void FpuSession::Resume() {
+  callerCw_ = x87::ControlWord();
+  unmasked_ = ~callerCw_ & x87::kExceptionMasks;
+  x87::LoadControlWord(callerCw_ | x87::kExceptionMasks);
+}
+
+void FpuSession::CheckFlags() const {
+  uint16_t raised = x87::StatusWord() & unmasked_;
+  if (raised) RaiseFault(raised);
+}
+
+void FpuSession::CheckExtended(Extended r) const {
+  CheckFlags();
+  if ((unmasked_ & x87::kUnderflow) && IsTinyExtended(r)) RaiseFault(x87::kUnderflow);
+}
+
+void FpuSession::CheckStored(double d) const {
+  CheckFlags();
+  if ((unmasked_ & x87::kUnderflow) && IsTinyStored(d)) RaiseFault(x87::kUnderflow);
+}
+
+void FpuSession::RaiseFault(uint16_t raised) const {
+  // Clear every unmasked flag that is up, so that loading the caller's word
+  // at the end of the session leaves nothing pending; masked flags stay.
+  x87::ClearFlags(x87::StatusWord() & unmasked_);
+  RaiseFpuFault(raised & -raised);  // the lowest bit is the first in order
+}
+
+Extended FpuSession::TruncToIntegral(Extended x) const {
+  uint16_t cw = x87::ControlWord();
+  x87::LoadControlWord((cw & ~x87::kRoundingControl) | x87::kRoundTowardZero);
+  Extended r = x87::RoundToIntegral(x);
+  x87::LoadControlWord(cw);
+  return Checked(r);
+}
+
+int64_t FpuSession::TruncToInt64(Extended x) const {
+  uint16_t cw = x87::ControlWord();
+  x87::LoadControlWord((cw & ~x87::kRoundingControl) | x87::kRoundTowardZero);
+  int64_t n = x87::StoreInt64(x);
+  x87::LoadControlWord(cw);
+  Check();
+  return n;
+}
+
+}  // namespace zemath

@@ -1,0 +1,118 @@
+// The FPU session: the one place that gives an evaluation the calling thread's
+// rounding mode, precision and exception masks.
+//
+// An evaluation runs with all six exceptions masked and the caller's rounding
+// and precision bits. After each operation the raised flags are compared with
+// the caller's masks; the first flag the caller unmasks (in the order invalid,
+// denormal, zero-divide, overflow, underflow, precision) ends the evaluation
+// with the matching error object. Flags the caller masks simply stay set, as
+// they would have under the caller's own word. When the session ends, the
+// caller's control word goes back unchanged and no exception is pending.
+//
+// Running masked is what makes this safe: a faulting x87 instruction would not
+// pop its operands, and any load the compiler emits could trap. When every
+// exception is masked by the caller (the usual case), the checks cost nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/x87.h"
+
+namespace zemath {
+
+class FpuSession {
+ public:
+  // Saves the caller's control word and loads it with all exceptions masked.
+  FpuSession();
+  // Loads the caller's control word back.
+  ~FpuSession();
+  FpuSession(const FpuSession&) = delete;
+  FpuSession& operator=(const FpuSession&) = delete;
+
+  uint16_t CallerControlWord() const { return callerCw_; }
+
+  // Raises the fault of the first flag the caller unmasks, if any is up.
+  void Check() const {
+    if (unmasked_) CheckFlags();
+  }
+  // Check() for an operation with an extended result: with underflow unmasked,
+  // the hardware would also fault on an exact tiny result, which a masked
+  // operation does not flag, so the result itself is tested.
+  Extended Checked(Extended r) const {
+    if (unmasked_) CheckExtended(r);
+    return r;
+  }
+
+  // Checked arithmetic in the extended format.
+  Extended Add(Extended a, Extended b) const { return Checked(x87::Add(a, b)); }
+  Extended Sub(Extended a, Extended b) const { return Checked(x87::Sub(a, b)); }
+  Extended Mul(Extended a, Extended b) const { return Checked(x87::Mul(a, b)); }
+  Extended Div(Extended a, Extended b) const { return Checked(x87::Div(a, b)); }
+  Extended Sqrt(Extended x) const { return Checked(x87::Sqrt(x)); }
+  Extended Yl2x(Extended y, Extended x) const { return Checked(x87::Yl2x(y, x)); }
+  Extended Atan2(Extended y, Extended x) const { return Checked(x87::Atan2(y, x)); }
+  Extended F2xm1(Extended x) const { return Checked(x87::F2xm1(x)); }
+  Extended Scale(Extended x, Extended n) const { return Checked(x87::Scale(x, n)); }
+  Extended RoundToIntegral(Extended x) const { return Checked(x87::RoundToIntegral(x)); }
+  // x rounded toward zero to an integral value, whatever the rounding mode.
+  Extended TruncToIntegral(Extended x) const;
+  x87::Order CompareOrdered(Extended a, Extended b) const {
+    x87::Order o = x87::CompareOrdered(a, b);
+    Check();
+    return o;
+  }
+  x87::Order CompareUnordered(Extended a, Extended b) const {
+    x87::Order o = x87::CompareUnordered(a, b);
+    Check();
+    return o;
+  }
+
+  // Loads a stored real into the extended format (a load can raise invalid or
+  // denormal).
+  Extended Load(const double& d) const {
+    Extended r = x87::LoadReal(d);
+    Check();
+    return r;
+  }
+  // The one rounding of an extended value to a 64-bit stored real.
+  double Store(Extended x) const {
+    double d = x87::StoreReal(x);
+    if (unmasked_) CheckStored(d);
+    return d;
+  }
+  // The integer store in the current rounding mode; out of range or NaN is an
+  // invalid operation, giving -2^63 where masked.
+  int64_t StoreInt64(Extended x) const {
+    int64_t n = x87::StoreInt64(x);
+    Check();
+    return n;
+  }
+  // The integer store rounding toward zero, whatever the rounding mode.
+  int64_t TruncToInt64(Extended x) const;
+
+  // While alive, host code (a link handler, an accessor entry) runs under the
+  // caller's own control word. Afterwards the session masks again, taking the
+  // control word the host code left as the caller's settings from then on.
+  class HostCall {
+   public:
+    explicit HostCall(FpuSession& s) : s_(s) { x87::LoadControlWord(s_.callerCw_); }
+    ~HostCall() { s_.Resume(); }
+    HostCall(const HostCall&) = delete;
+    HostCall& operator=(const HostCall&) = delete;
+
+   private:
+    FpuSession& s_;
+  };
+
+ private:
+  void Resume();
+  void CheckFlags() const;
+  void CheckExtended(Extended r) const;
+  void CheckStored(double d) const;
+  [[noreturn]] void RaiseFault(uint16_t flags) const;
+
+  uint16_t callerCw_;
+  uint16_t unmasked_;  // exception flags the caller's word does not mask
+};
+
+}  // namespace zemath

@@ -1,0 +1,21 @@
+// The number-text conversions: decimal literals and text values to numbers,
+// digit by digit, each step rounded as it is stored.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/fpu.h"
+
+namespace zemath {
+
+// A leading "-" negates; "." starts the fraction (a second one ends the scan);
+// "E" or "e" scales by 10 to the power TextToInt of the rest; every other
+// character is skipped. The empty text gives 0.
+double TextToReal(const FpuSession& fpu, std::string_view text);
+
+// An optional sign, then digits while they last, all modulo 2^32; the empty
+// text gives 0.
+int32_t TextToInt(std::string_view text);
+
+}  // namespace zemath
