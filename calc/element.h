@@ -55,6 +55,16 @@ class TZEMathParse {
   TEventLink ResultLink;           // result output: each result
   bool RealResult = false;         // results as 64-bit reals, or as rounded integers
 
+  // Settings; each changes only what it names.
+  void SetArgCount(int32_t count);
+  void SetExprText(std::string_view text);
+  void SetAngleMode(uint8_t mode);
+  void SetDefaultValue(double value);
+
+  // Inputs, as link handlers: the target is the element.
+  static void ZE_REGISTER Calculate(void* target, TData* data, uint16_t index);
+  static void ZE_REGISTER ChangeExpression(void* target, TData* data, uint16_t index);
+
   // The evaluation under way, or null: also the mark that the element is busy.
   Evaluation* Running = nullptr;
 };

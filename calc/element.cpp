@@ -1,0 +1,2 @@
+// The expression element's settings, inputs and outputs.
+#include "calc/element.h"
