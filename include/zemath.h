@@ -1,0 +1,232 @@
+/* zemath.h: what a host needs to load and drive the zemath library
+ * (zemath.dll on 32-bit Windows, libzemath.so on Linux i386): the wire
+ * records, the value kinds, the host procedure types and the eight exports
+ * with their calling conventions. Plain C; usable from C and C++.
+ *
+ * Two interfaces reach the same kind of project:
+ *   - the plain interface (C convention): DllInit, doWork, GetVar. Values
+ *     travel as the 8-byte flat record TDllData; one project per process.
+ *   - the environment interface (register convention): _ze_DllInit,
+ *     _ze_doWork, _ze_GetVar, _ze_PointsInfo, _ze_Icon. Values travel as the
+ *     32-byte TData itself; one THostRecord and project per initialisation.
+ *
+ * Points. Method point 0 evaluates the current expression; the value passed
+ * is what its first plain argument reference reads. Method point 1 replaces
+ * the expression text when the value is a text (the start text is
+ * "%1 + %2"). Event point 0 delivers each result as a dkReal; event point 1
+ * delivers the error kind of each failed evaluation as a dkInteger (0 for a
+ * syntax error, 1 for any other error). Only the low 16 bits of a point
+ * index count: 65536 is point 0. An index that names no point is ignored.
+ * There are no variable points. Every event reaches the host on the calling
+ * thread before the exported call returns.
+ *
+ * Floating point. Every evaluation runs under the calling thread's x87
+ * rounding mode, precision and exception masks; the control word is as
+ * before after every call. An exception the caller unmasks makes the
+ * evaluation fail (event point 1 with 1); it never traps in the host.
+ *
+ * Texts. A text handle (TData.StrValue) points at the first byte of a block
+ *     [int32 count][uint32 length][bytes][0]
+ * so it is also a zero-terminated text; null is the empty text; a count of -1
+ * marks a constant text that is never counted or freed. Counts change
+ * atomically. The library allocates blocks with malloc on Linux and with
+ * HeapAlloc(GetProcessHeap(), 0, size) on Windows, and frees a block whose
+ * count drops to 0 with free / HeapFree(GetProcessHeap(), 0, block).
+ *   - A text in a record the host owns (the value of _ze_doWork) is copied
+ *     into a library block; the library never changes the count of the
+ *     host's block and keeps no reference to it.
+ *   - A host procedure that stores a text into one of the library's records
+ *     (the value of an environment event or data procedure) hands it over:
+ *     the library drops it like its own. It must be a block of the layout
+ *     and allocator above, or a constant (count -1).
+ *   - A dkString in a TDllData points at a plain zero-terminated text; the
+ *     library copies it, so the host may reuse its buffer after the call. A
+ *     null ValuePtr with dkString is the empty text.
+ *
+ * Lifetimes. Nothing an initialisation makes is ever released; a second
+ * DllInit starts a new project and the plain interface forgets the old one.
+ * A TDllData handed to a plain event procedure, and what it points to, is
+ * valid only during that call; so is the TData handed to an environment
+ * procedure. The value whose address GetVar hands back stays valid until the
+ * next GetVar. The texts from _ze_PointsInfo stay valid while the library is
+ * loaded.
+ *
+ * Errors. An evaluation error never makes an exported call fail: it arrives
+ * at event point 1. The exports catch nothing else: an error raised by a
+ * host procedure passes back through the library to the host, and a fault
+ * on a bad host address arrives as the platform delivers it.
+ *   - Windows: the library's own C++ exceptions never leave it, because they
+ *     cannot unwind into a host built with another runtime. Exhausted memory
+ *     leaves an export as the SEH exception ZEMATH_EXCEPTION_NO_MEMORY, any
+ *     other internal failure as ZEMATH_EXCEPTION_INTERNAL; both are raised
+ *     noncontinuable with no arguments. A host procedure may raise SEH
+ *     exceptions through the library, but must not throw C++ exceptions into
+ *     it.
+ *   - Linux: the library uses the system's shared C++ runtime, and exhausted
+ *     memory leaves an export as std::bad_alloc, which a C++ host can catch.
+ *     A host procedure's C++ exception passes back through the library.
+ */
+#ifndef ZEMATH_H
+#define ZEMATH_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if !defined(__GNUC__) || !defined(__i386__)
+#error "zemath.h needs a GCC-compatible compiler targeting 32-bit x86"
+#endif
+
+/* The C convention: arguments pushed right to left, removed by the caller. */
+#define ZEMATH_CDECL __attribute__((cdecl))
+/* The register convention: the first three 32-bit arguments in EAX, EDX and
+ * ECX, further ones on the stack, removed by the called routine; an 8-bit
+ * result in AL. */
+#define ZEMATH_REGISTER __attribute__((regparm(3), stdcall))
+
+/* Each export's symbol is its plain name on both targets (no stdcall
+ * "@n" decoration), so a host can resolve it with dlsym / GetProcAddress
+ * under the name it is known by. */
+#define ZEMATH_STR_(x) #x
+#define ZEMATH_STR(x) ZEMATH_STR_(x)
+#define ZEMATH_SYMBOL(name) __asm__(ZEMATH_STR(__USER_LABEL_PREFIX__) #name)
+
+#ifdef __cplusplus
+#define ZEMATH_LAYOUT(cond, what) static_assert(cond, what)
+extern "C" {
+#else
+#define ZEMATH_LAYOUT(cond, what) _Static_assert(cond, what)
+#endif
+
+/* Value kinds (TData.Kind bits 0-6 and TDllData.Kind). The library produces
+ * no other kinds; a value of another kind from a host is passed on as is. */
+enum {
+  dkNone = 0,     /* no value */
+  dkInteger = 1,  /* IntValue; ValuePtr -> int32_t */
+  dkString = 2,   /* StrValue; ValuePtr -> zero-terminated text */
+  dkReal = 7,     /* RealValue; ValuePtr -> double */
+  dkArray = 13,   /* IntValue holds the address of an array accessor */
+  dkMatrix = 16,  /* IntValue holds the address of a matrix accessor */
+  dkForward = 0x80 /* set by an environment host procedure: pass the value on
+                      to the link in NextLink (the flag is then cleared) */
+};
+
+struct TData;
+
+/* A link: its handler is called in the register convention with the
+ * target, the value's address and the index. Connected when Handler is set.
+ * An environment host procedure that sets dkForward in a value stores the
+ * address of one of these in NextLink. */
+typedef void(ZEMATH_REGISTER* TLinkHandler)(void* target, struct TData* value, uint16_t index);
+typedef struct TEventLink {
+  TLinkHandler Handler;
+  void* Target;
+  uint16_t Index;
+  uint8_t Unused[6];
+} TEventLink;
+
+/* The typed value of the environment interface: 32 bytes. Only the field of
+ * the kind has meaning. */
+typedef struct TData {
+  uint8_t Kind; /* kind in bits 0-6, dkForward in bit 7 */
+  uint8_t Pad1[3];
+  int32_t IntValue; /* dkInteger; accessor address for dkArray, dkMatrix */
+  char* StrValue;   /* dkString: a text handle (see Texts), null when empty */
+  uint32_t Pad2;
+  double RealValue;             /* dkReal */
+  struct TEventLink* NextLink;  /* read only when dkForward is set */
+  uint32_t Pad3;
+} TData;
+
+/* The flat record of the plain interface: 8 bytes. */
+typedef struct TDllData {
+  uint8_t Kind; /* a kind code as above */
+  uint8_t Pad[3]; /* ignored when read; zero in every record the library fills */
+  void* ValuePtr; /* int32_t for dkInteger, zero-terminated text for dkString,
+                     double for dkReal; null for dkNone and any other kind */
+} TDllData;
+
+/* Host procedures: the value's address, the point index (0 to 65535) and the
+ * host's user value. Any result is ignored. A data procedure is accepted
+ * and kept, but the library has no variable points and never calls it. */
+typedef void(ZEMATH_CDECL* TPlainHostProc)(TDllData* data, uint32_t index, uint32_t user_value);
+typedef void(ZEMATH_REGISTER* TEnvHostProc)(TData* data, uint32_t index, uint32_t user_value);
+
+/* What one _ze_DllInit hands over: 16 bytes. Its address is the handle for
+ * the later calls of that initialisation. */
+typedef struct THostRecord {
+  uint32_t UserValue;
+  TEnvHostProc EventProc;
+  TEnvHostProc DataProc;
+  void* Project; /* the library's project for this initialisation */
+} THostRecord;
+
+ZEMATH_LAYOUT(sizeof(void*) == 4, "zemath is a 32-bit library");
+ZEMATH_LAYOUT(sizeof(TEventLink) == 16, "TEventLink is 16 bytes");
+ZEMATH_LAYOUT(offsetof(TEventLink, Handler) == 0 && offsetof(TEventLink, Target) == 4 &&
+                  offsetof(TEventLink, Index) == 8,
+              "TEventLink layout");
+ZEMATH_LAYOUT(sizeof(TData) == 32, "TData is 32 bytes");
+ZEMATH_LAYOUT(offsetof(TData, Kind) == 0 && offsetof(TData, IntValue) == 4 &&
+                  offsetof(TData, StrValue) == 8 && offsetof(TData, RealValue) == 16 &&
+                  offsetof(TData, NextLink) == 24,
+              "TData layout");
+ZEMATH_LAYOUT(sizeof(TDllData) == 8 && offsetof(TDllData, ValuePtr) == 4, "TDllData layout");
+ZEMATH_LAYOUT(sizeof(THostRecord) == 16 && offsetof(THostRecord, UserValue) == 0 &&
+                  offsetof(THostRecord, EventProc) == 4 && offsetof(THostRecord, DataProc) == 8 &&
+                  offsetof(THostRecord, Project) == 12,
+              "THostRecord layout");
+
+/* SEH exception codes of the Windows build (see Errors). */
+#define ZEMATH_EXCEPTION_NO_MEMORY 0xE05A4D01u
+#define ZEMATH_EXCEPTION_INTERNAL 0xE05A4D02u
+
+/* The plain interface (C convention). */
+
+/* Creates the project and installs the procedures; replaces any earlier
+ * plain project. */
+void ZEMATH_CDECL DllInit(TPlainHostProc event_proc, TPlainHostProc data_proc,
+                          uint32_t user_value) ZEMATH_SYMBOL(DllInit);
+/* Calls method point index with the value; the record is only read. */
+void ZEMATH_CDECL doWork(const TDllData* data, uint32_t index) ZEMATH_SYMBOL(doWork);
+/* Reads variable point index: the record is the request and receives the
+ * answer (kind and the address of a value kept until the next GetVar). */
+void ZEMATH_CDECL GetVar(TDllData* data, uint32_t index) ZEMATH_SYMBOL(GetVar);
+
+/* The environment interface (register convention). */
+
+/* Creates a project with its own host record and stores the record's address
+ * in *host. */
+void ZEMATH_REGISTER _ze_DllInit(TEnvHostProc event_proc, TEnvHostProc data_proc,
+                                 uint32_t user_value, THostRecord** host) ZEMATH_SYMBOL(_ze_DllInit);
+/* Calls method point index of host's project with the host's own record. */
+void ZEMATH_REGISTER _ze_doWork(TData* value, uint32_t index,
+                                THostRecord* host) ZEMATH_SYMBOL(_ze_doWork);
+/* Reads variable point index of host's project into the record. */
+void ZEMATH_REGISTER _ze_GetVar(TData* value, uint32_t index,
+                                THostRecord* host) ZEMATH_SYMBOL(_ze_GetVar);
+/* Stores the addresses of the four point-list texts (the event point names,
+ * the method point names, and two texts that are always absent), each a
+ * zero-terminated text with CR LF between names, or null. */
+void ZEMATH_REGISTER _ze_PointsInfo(const char** str1, const char** str2, const char** str3,
+                                    const char** str4) ZEMATH_SYMBOL(_ze_PointsInfo);
+/* Stores the library's icon: an HICON on Windows (loaded afresh on each
+ * call), the address of the embedded .ico file data on Linux; null if none. */
+void ZEMATH_REGISTER _ze_Icon(void** icon) ZEMATH_SYMBOL(_ze_Icon);
+
+/* The same, as pointer types for a host that resolves the exports at run
+ * time. */
+typedef void(ZEMATH_CDECL* TDllInitExport)(TPlainHostProc, TPlainHostProc, uint32_t);
+typedef void(ZEMATH_CDECL* TDoWorkExport)(const TDllData*, uint32_t);
+typedef void(ZEMATH_CDECL* TGetVarExport)(TDllData*, uint32_t);
+typedef void(ZEMATH_REGISTER* TZeDllInitExport)(TEnvHostProc, TEnvHostProc, uint32_t, THostRecord**);
+typedef void(ZEMATH_REGISTER* TZeDoWorkExport)(TData*, uint32_t, THostRecord*);
+typedef void(ZEMATH_REGISTER* TZeGetVarExport)(TData*, uint32_t, THostRecord*);
+typedef void(ZEMATH_REGISTER* TZePointsInfoExport)(const char**, const char**, const char**,
+                                                   const char**);
+typedef void(ZEMATH_REGISTER* TZeIconExport)(void**);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZEMATH_H */
