@@ -1,0 +1,22 @@
+// The value zecalc sends with a calculate request, read from its VALUE
+// argument: "none", "i:N", "r:X", "s:TEXT", a bare integer or another number.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zecalc {
+
+struct HostValue {
+  enum Kind { kNone, kInteger, kReal, kText } kind = kNone;
+  int32_t integer = 0;
+  uint64_t real_bits = 0;  // the real as its bit pattern, never through the FPU
+  std::string text;
+};
+
+// Nothing when the text is none of the accepted forms.
+std::optional<HostValue> ParseHostValue(std::string_view arg);
+
+}  // namespace zecalc

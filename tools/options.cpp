@@ -1,0 +1,95 @@
+// Options come first; the first argument that does not start with "--" (or
+// any argument after "--") begins EXPR [VALUE], so "-3*%1" is an expression.
+
+#include "options.h"
+
+#include <charconv>
+#include <string_view>
+
+namespace zecalc {
+
+const char kUsage[] =
+    "usage: zecalc [--lib PATH] [--env] [--fpu CW] [--bits] EXPR [VALUE]\n"
+    "       zecalc [--lib PATH] [--env] [--fpu CW] [--bits] --batch\n"
+    "       zecalc [--lib PATH] [--env] [--fpu CW] [--bits]   (prompt on a terminal)\n"
+    "VALUE: none, i:N, r:X, s:TEXT, an integer or a number\n";
+
+namespace {
+
+// "0x1332" or "1332": one to four hex digits.
+std::optional<uint16_t> ParseControlWord(std::string_view s) {
+  if (s.starts_with("0x") || s.starts_with("0X")) s.remove_prefix(2);
+  if (s.empty() || s.size() > 4) return std::nullopt;
+  uint16_t cw;
+  auto res = std::from_chars(s.data(), s.data() + s.size(), cw, 16);
+  if (res.ec != std::errc() || res.ptr != s.data() + s.size()) return std::nullopt;
+  return cw;
+}
+
+}  // namespace
+
+ParsedOptions ParseOptions(const std::vector<std::string>& args) {
+  ParsedOptions p;
+  Options& o = p.options;
+  size_t i = 0;
+  for (; i < args.size(); ++i) {
+    std::string_view a = args[i];
+    if (a == "--") {
+      ++i;
+      break;
+    }
+    if (!a.starts_with("--")) break;
+    std::string name(a), inline_arg;
+    bool has_inline = false;
+    if (auto eq = a.find('='); eq != std::string_view::npos) {
+      name = a.substr(0, eq);
+      inline_arg = a.substr(eq + 1);
+      has_inline = true;
+    }
+    auto take_arg = [&](std::string& out) {
+      if (has_inline) {
+        out = inline_arg;
+        return true;
+      }
+      if (i + 1 >= args.size()) return false;
+      out = args[++i];
+      return true;
+    };
+    if (name == "--lib" || name == "--fpu") {
+      std::string arg;
+      if (!take_arg(arg)) {
+        p.error = name + " needs an argument";
+        return p;
+      }
+      if (name == "--lib") {
+        o.lib = arg;
+      } else if (auto cw = ParseControlWord(arg)) {
+        o.fpu = *cw;
+      } else {
+        p.error = "--fpu needs a 16-bit hex control word such as 0x1332, not '" + arg + "'";
+        return p;
+      }
+      continue;
+    }
+    bool* flag = name == "--env"     ? &o.env
+                 : name == "--bits"  ? &o.bits
+                 : name == "--batch" ? &o.batch
+                 : name == "--help"  ? &o.help
+                                     : nullptr;
+    if (!flag || has_inline) {
+      p.error = "unknown option '" + std::string(a) + "'";
+      return p;
+    }
+    *flag = true;
+  }
+  if (i < args.size()) o.expr = args[i++];
+  if (i < args.size()) o.value = args[i++];
+  if (i < args.size()) {
+    p.error = "too many arguments: '" + args[i] + "'";
+    return p;
+  }
+  if (o.batch && o.expr) p.error = "--batch reads its expressions from stdin: no EXPR";
+  return p;
+}
+
+}  // namespace zecalc

@@ -1,0 +1,35 @@
+// zecalc's command line:
+//   zecalc [--lib PATH] [--env] [--fpu CW] [--bits] EXPR [VALUE]
+//   zecalc [--lib PATH] [--env] [--fpu CW] [--bits] --batch
+//   zecalc [--lib PATH] [--env] [--fpu CW] [--bits]       (a prompt on a terminal)
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zecalc {
+
+struct Options {
+  std::string lib;                     // empty: the library beside the executable
+  bool env = false;                    // drive _ze_DllInit/_ze_doWork
+  std::optional<uint16_t> fpu;         // control word for every library call
+  bool bits = false;                   // print each result's bit pattern too
+  bool batch = false;                  // EXPR[<TAB>VALUE] lines from stdin
+  bool help = false;
+  std::optional<std::string> expr;
+  std::optional<std::string> value;
+};
+
+// The options, or an error message for a usage error.
+struct ParsedOptions {
+  Options options;
+  std::string error;  // empty when the command line is well formed
+};
+
+ParsedOptions ParseOptions(const std::vector<std::string>& args);
+
+extern const char kUsage[];
+
+}  // namespace zecalc

@@ -1,0 +1,157 @@
+// The two ways into a project. Values are copied by their bit patterns, never
+// through the FPU: the host procedures run under the control word the user
+// chose, which may unmask exceptions a NaN load would raise.
+
+#include "session.h"
+
+#include <cstring>
+#include <utility>
+
+#include "host_fpu.h"
+
+namespace zecalc {
+
+namespace {
+
+// A data procedure is part of every initialisation; the library never calls it.
+void ZEMATH_CDECL IgnorePlainData(TDllData*, uint32_t, uint32_t) {}
+void ZEMATH_REGISTER IgnoreEnvData(TData*, uint32_t, uint32_t) {}
+
+uint32_t UserValueOf(void* p) {
+  uint32_t v;
+  std::memcpy(&v, &p, sizeof v);
+  return v;
+}
+
+template <typename T>
+T* FromUserValue(uint32_t v) {
+  T* p;
+  std::memcpy(&p, &v, sizeof p);
+  return p;
+}
+
+// A constant text block for the environment interface:
+// [int32 count = -1][uint32 length][bytes][0], the handle at the bytes.
+class TextBlock {
+ public:
+  explicit TextBlock(const std::string& text)
+      : block_(8 + text.size() + 1, '\0'), empty_(text.empty()) {
+    int32_t count = -1;
+    uint32_t length = static_cast<uint32_t>(text.size());
+    std::memcpy(block_.data(), &count, 4);
+    std::memcpy(block_.data() + 4, &length, 4);
+    std::memcpy(block_.data() + 8, text.data(), text.size());
+  }
+  // Null for the empty text, as the library's own texts are.
+  char* Handle() { return empty_ ? nullptr : block_.data() + 8; }
+
+ private:
+  std::vector<char> block_;
+  bool empty_;
+};
+
+}  // namespace
+
+// The user's control word for the length of one call into the library.
+class Session::FpuScope {
+ public:
+  explicit FpuScope(const Session& s) : s_(s) {
+    if (s_.fpu_) LoadControlWord(*s_.fpu_);
+  }
+  ~FpuScope() {
+    if (s_.fpu_) LoadControlWord(s_.own_cw_);
+  }
+  FpuScope(const FpuScope&) = delete;
+  FpuScope& operator=(const FpuScope&) = delete;
+
+ private:
+  const Session& s_;
+};
+
+Session::Session(const Exports& exports, bool env, std::optional<uint16_t> fpu)
+    : exports_(exports), env_(env), fpu_(fpu), own_cw_(ReadControlWord()) {
+  FpuScope scope(*this);
+  if (env_) {
+    exports_.ze_DllInit(OnEnvEvent, IgnoreEnvData, UserValueOf(this), &host_);
+  } else {
+    exports_.DllInit(OnPlainEvent, IgnorePlainData, UserValueOf(this));
+  }
+}
+
+void Session::SetText(const std::string& text) {
+  if (env_) {
+    TextBlock block(text);
+    TData value{};
+    value.Kind = dkString;
+    value.StrValue = block.Handle();
+    CallEnv(value, 1);
+  } else {
+    TDllData data{};
+    data.Kind = dkString;
+    data.ValuePtr = const_cast<char*>(text.c_str());
+    CallPlain(data, 1);
+  }
+}
+
+void Session::Calculate(const HostValue& v) {
+  if (env_) {
+    TextBlock block(v.text);
+    TData value{};
+    switch (v.kind) {
+      case HostValue::kNone: value.Kind = dkNone; break;
+      case HostValue::kInteger: value.Kind = dkInteger; value.IntValue = v.integer; break;
+      case HostValue::kReal:
+        value.Kind = dkReal;
+        std::memcpy(&value.RealValue, &v.real_bits, 8);
+        break;
+      case HostValue::kText: value.Kind = dkString; value.StrValue = block.Handle(); break;
+    }
+    CallEnv(value, 0);
+  } else {
+    TDllData data{};
+    int32_t integer = v.integer;
+    uint64_t real_bits = v.real_bits;  // a double's 8 bytes, in memory
+    switch (v.kind) {
+      case HostValue::kNone: data.Kind = dkNone; break;
+      case HostValue::kInteger: data.Kind = dkInteger; data.ValuePtr = &integer; break;
+      case HostValue::kReal: data.Kind = dkReal; data.ValuePtr = &real_bits; break;
+      case HostValue::kText:
+        data.Kind = dkString;
+        data.ValuePtr = const_cast<char*>(v.text.c_str());
+        break;
+    }
+    CallPlain(data, 0);
+  }
+}
+
+std::vector<Event> Session::TakeEvents() { return std::exchange(events_, {}); }
+
+void Session::CallPlain(const TDllData& data, uint32_t index) {
+  FpuScope scope(*this);
+  exports_.doWork(&data, index);
+}
+
+void Session::CallEnv(TData& value, uint32_t index) {
+  FpuScope scope(*this);
+  exports_.ze_doWork(&value, index, host_);
+}
+
+void ZEMATH_CDECL Session::OnPlainEvent(TDllData* data, uint32_t index, uint32_t user_value) {
+  Event e;
+  e.index = index;
+  e.kind = data->Kind;
+  if (e.kind == dkInteger) std::memcpy(&e.integer, data->ValuePtr, 4);
+  if (e.kind == dkReal) std::memcpy(&e.real_bits, data->ValuePtr, 8);
+  FromUserValue<Session>(user_value)->events_.push_back(e);
+}
+
+void ZEMATH_REGISTER Session::OnEnvEvent(TData* data, uint32_t index, uint32_t user_value) {
+  Event e;
+  e.index = index;
+  e.kind = data->Kind & 0x7F;
+  if (e.kind == dkInteger) e.integer = data->IntValue;
+  if (e.kind == dkReal) std::memcpy(&e.real_bits, &data->RealValue, 8);
+  FromUserValue<Session>(user_value)->events_.push_back(e);
+}
+
+}  // namespace zecalc

@@ -1,0 +1,55 @@
+// One project of the library, driven through the plain interface (DllInit,
+// doWork with TDllData) or the environment interface (_ze_DllInit, _ze_doWork
+// with TData), with the events it sends back collected in order.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host_value.h"
+#include "library.h"
+
+namespace zecalc {
+
+// One call of the host's event procedure, copied out during the call.
+struct Event {
+  uint32_t index = 0;     // event point: 0 result, 1 error kind
+  uint8_t kind = dkNone;  // kind of the value, without dkForward
+  int32_t integer = 0;    // dkInteger
+  uint64_t real_bits = 0; // dkReal, as its bit pattern
+};
+
+class Session {
+ public:
+  // Initialises a project. With fpu set, that control word is loaded (after
+  // fnclex) before every call into the library, and the tool's own word
+  // after it.
+  Session(const Exports& exports, bool env, std::optional<uint16_t> fpu);
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // Method point 1: the new expression text.
+  void SetText(const std::string& text);
+  // Method point 0: evaluate with the value.
+  void Calculate(const HostValue& value);
+  // The events since the last call of this, oldest first.
+  std::vector<Event> TakeEvents();
+
+ private:
+  class FpuScope;
+  void CallPlain(const TDllData& data, uint32_t index);
+  void CallEnv(TData& value, uint32_t index);
+  static void ZEMATH_CDECL OnPlainEvent(TDllData* data, uint32_t index, uint32_t user_value);
+  static void ZEMATH_REGISTER OnEnvEvent(TData* data, uint32_t index, uint32_t user_value);
+
+  Exports exports_;
+  bool env_;
+  std::optional<uint16_t> fpu_;
+  uint16_t own_cw_;
+  THostRecord* host_ = nullptr;  // the environment interface's handle
+  std::vector<Event> events_;
+};
+
+}  // namespace zecalc
