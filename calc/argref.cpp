@@ -1,10 +1,165 @@
-// Argument references (not yet supported: "%" is a syntax error).
+// Argument references: "%0" (the last result), the plain "%n" read once per
+// evaluation through the argument's data link, and the indexed forms "%n(i)",
+// "%n[i]" and "%n[i, j]". What the links and the accessor entries run is host
+// code: it runs under the caller's own control word.
 #include "calc/argref.h"
 
+#include "calc/grammar.h"
+#include "calc/tokenizer.h"
+#include "core/accessor.h"
+#include "core/data_ops.h"
 #include "platform/exception.h"
+#include "platform/number_text.h"
+#include "platform/real_bits.h"
+#include "platform/real_math.h"
 
 namespace zemath {
+namespace {
 
-void ParseArgRef(TZEMathParse&, double&) { RaiseSyntaxError(); }
+FpuSession& Fpu(TZEMathParse& e) { return e.Running->Fpu; }
+
+// SetArgCount keeps the three arrays ArgCount long; an ArgCount written
+// directly past them must not reach beyond them.
+bool HasArgument(const TZEMathParse& e, size_t n) {
+  return n <= e.ArgLinks.size() && n <= e.ArgCache.size() && n <= e.ArgCached.size();
+}
+
+bool TokenIs(const TZEMathParse& e, char c) { return e.Token.size() == 1 && e.Token[0] == c; }
+
+// The index record of the call and item forms: dkReal holding i, unrounded.
+void MakeIndexRecord(TData& record, const double& i) {
+  record.Kind = dkReal;
+  CopyReal(record.RealValue, i);
+}
+
+// A matrix index: the low 32 bits of i rounded in the caller's rounding mode.
+int32_t CellIndex(const FpuSession& fpu, const double& i) {
+  int64_t n = RoundToInt64(fpu, fpu.Load(i));
+  return static_cast<int32_t>(static_cast<uint32_t>(n));
+}
+
+// Each of these calls out of the element, under the caller's control word.
+TData FetchPlain(TZEMathParse& e, const TEventLink& link) {
+  FpuSession::HostCall host(Fpu(e));
+  return FetchDataOr(e.InData, link);
+}
+
+void FetchIndexed(TZEMathParse& e, TData& record, const TEventLink& link) {
+  FpuSession::HostCall host(Fpu(e));
+  FetchData(record, link);
+}
+
+const TArrayAccessor* FetchArrayOf(TZEMathParse& e, const TEventLink& link) {
+  FpuSession::HostCall host(Fpu(e));
+  return FetchArray(link);
+}
+
+const TMatrixAccessor* FetchMatrixOf(TZEMathParse& e, const TEventLink& link) {
+  FpuSession::HostCall host(Fpu(e));
+  return FetchMatrix(link);
+}
+
+bool GetItem(TZEMathParse& e, const TArrayAccessor& acc, TData& index, TData& out) {
+  FpuSession::HostCall host(Fpu(e));
+  return acc.GetItem(acc.Context, &index, &out) != 0;  // only AL counts
+}
+
+void GetCell(TZEMathParse& e, const TMatrixAccessor& acc, int32_t x, int32_t y, TData& out) {
+  FpuSession::HostCall host(Fpu(e));
+  acc.GetCell(acc.Context, x, y, &out);
+}
+
+// matrix -> "%" n "[" sum "," sum "]", entered on the ",". The matrix is
+// asked for before the second index is read.
+void ParseMatrixForm(TZEMathParse& e, const TEventLink& link, const double& i, double& result) {
+  const TMatrixAccessor* acc = FetchMatrixOf(e, link);
+  if (!acc) RaiseNoData();
+  NextToken(e);
+  double j;
+  ParseSum(e, j);
+  if (!TokenIs(e, ']')) RaiseSyntaxError();
+  int32_t x = CellIndex(Fpu(e), i);
+  int32_t y = CellIndex(Fpu(e), j);
+  TData out;
+  GetCell(e, *acc, x, y, out);
+  if (out.Kind == dkNone) RaiseNoData();
+  DataToReal(Fpu(e), out, result);
+  NextToken(e);
+}
+
+// bracket -> "%" n "[" sum ( "]" | "," sum "]" ), entered on the "[". The item
+// form evaluates its index, then asks for the array, then checks the "]".
+void ParseBracketForm(TZEMathParse& e, const TEventLink& link, double& result) {
+  NextToken(e);
+  double i;
+  ParseSum(e, i);
+  if (TokenIs(e, ',')) {
+    ParseMatrixForm(e, link, i, result);
+    return;
+  }
+  const TArrayAccessor* acc = FetchArrayOf(e, link);
+  if (!acc) RaiseNoData();
+  if (!TokenIs(e, ']')) RaiseSyntaxError();
+  TData index;
+  MakeIndexRecord(index, i);
+  TData out;
+  if (!GetItem(e, *acc, index, out)) RaiseNoData();
+  DataToReal(Fpu(e), out, result);  // an item left at dkNone reads as 0
+  NextToken(e);
+}
+
+// call -> "%" n "(" sum ")", entered on the "(". The ")" is checked before the
+// request goes out; the link answers in the index record itself.
+void ParseCallForm(TZEMathParse& e, const TEventLink& link, double& result) {
+  NextToken(e);
+  double i;
+  ParseSum(e, i);
+  if (!TokenIs(e, ')')) RaiseSyntaxError();
+  TData record;
+  MakeIndexRecord(record, i);
+  FetchIndexed(e, record, link);
+  if (record.Kind == dkNone) RaiseNoData();
+  DataToReal(Fpu(e), record, result);
+  NextToken(e);
+}
+
+// plain -> "%" n, with the token after n already current. Read at most once
+// per evaluation; an unconnected link takes the request's value, once, and
+// a missing value reads as 0.
+void ReadPlain(TZEMathParse& e, size_t k, const TEventLink& link, double& result) {
+  if (e.ArgCached[k]) {
+    CopyReal(result, e.ArgCache[k]);
+    return;
+  }
+  TData out = FetchPlain(e, link);
+  DataToReal(Fpu(e), out, result);
+  CopyReal(e.ArgCache[k], result);
+  e.ArgCached[k] = 1;
+}
+
+}  // namespace
+
+// argref -> "%" integer [ "(" sum ")" | "[" sum [ "," sum ] "]" ]
+void ParseArgRef(TZEMathParse& e, double& result) {
+  NextToken(e);
+  if (e.TokenKind != tokInteger) RaiseSyntaxError();
+  int32_t n = TextToInt(e.Token);  // wraps modulo 2^32
+  if (n == 0) {
+    CopyReal(result, e.LastResult);
+    NextToken(e);
+    return;
+  }
+  if (n < 0 || n > e.ArgCount || !HasArgument(e, static_cast<size_t>(n))) RaiseSyntaxError();
+  size_t k = static_cast<size_t>(n - 1);
+  // A copy: the link record stays as it was when the reference was read.
+  TEventLink link = e.ArgLinks[k];
+  NextToken(e);
+  if (TokenIs(e, '['))
+    ParseBracketForm(e, link, result);
+  else if (TokenIs(e, '('))
+    ParseCallForm(e, link, result);
+  else
+    ReadPlain(e, k, link, result);
+}
 
 }  // namespace zemath

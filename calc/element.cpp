@@ -1,2 +1,134 @@
-// The expression element's settings, inputs and outputs.
+// The expression element's settings, its two inputs (Calculate and
+// ChangeExpression) and its two outputs: when an evaluation runs, what it
+// starts from, where its result goes and what a failure leaves behind.
 #include "calc/element.h"
+
+#include <cstring>
+
+#include "calc/grammar.h"
+#include "core/data_ops.h"
+#include "core/text.h"
+#include "platform/exception.h"
+#include "platform/real_bits.h"
+#include "platform/real_math.h"
+
+namespace zemath {
+namespace {
+
+constexpr uint64_t kRadianFactor = 0x3FF0000000000000ull;  // 1.0
+constexpr uint64_t kDegreeFactor = 0x3F91DF46A2529D39ull;  // the 64-bit real nearest to pi/180
+
+// What the protected step of one Calculate came to.
+enum class Outcome : uint8_t { Completed, SyntaxError, OtherError };
+
+std::string WithEndMark(std::string_view text) {
+  std::string s;
+  s.reserve(text.size() + 1);
+  s.append(text);
+  s += kEndMark;
+  return s;
+}
+
+// InData := the request's value, every field of it. A text is copied into a
+// block of our own, so the sender's block (a host's own, possibly) is never
+// counted; the text handle of a value of any other kind means nothing and is
+// not read.
+void CopyRequest(TData& in, const TData& request) {
+  char* copy = BaseKind(request) == dkString ? text::New(text::View(request.StrValue)) : nullptr;
+  char* old = in.StrValue;
+  std::memcpy(static_cast<void*>(&in), &request, sizeof(TData));
+  in.StrValue = copy;
+  text::Release(old);
+}
+
+// Marks the element busy for the life of the object, so that the mark is
+// cleared on every way out, an exception that is not ours included.
+class BusyMark {
+ public:
+  BusyMark(TZEMathParse& e, Evaluation& ev) : e_(e) { e_.Running = &ev; }
+  ~BusyMark() { e_.Running = nullptr; }
+  BusyMark(const BusyMark&) = delete;
+  BusyMark& operator=(const BusyMark&) = delete;
+
+ private:
+  TZEMathParse& e_;
+};
+
+// The protected step: evaluate, store the result, form the integer result,
+// mark the element idle. Our own error objects end it; nothing else is caught.
+Outcome Evaluate(TZEMathParse& e, int32_t& integer) {
+  Evaluation ev;
+  BusyMark busy(e, ev);
+  try {
+    double result;
+    EvaluateExpression(e, result);
+    CopyReal(e.LastResult, result);
+    if (!e.RealResult) {
+      int64_t n = RoundToInt64(ev.Fpu, ev.Fpu.Load(e.LastResult));
+      integer = static_cast<int32_t>(static_cast<uint32_t>(n));  // the low 32 bits
+    }
+    e.Pos = -1;
+    return Outcome::Completed;
+  } catch (const Exception& x) {
+    return x.Code() == errSyntax ? Outcome::SyntaxError : Outcome::OtherError;
+  }
+}
+
+}  // namespace
+
+void TZEMathParse::SetArgCount(int32_t count) {
+  if (count < 0) RaiseRangeCheck();
+  size_t n = static_cast<size_t>(count);
+  ArgLinks.resize(n);
+  ArgCache.resize(n, 0.0);
+  ArgCached.resize(n, 0);
+  ArgCount = count;
+}
+
+void TZEMathParse::SetExprText(std::string_view text) { ExprText = WithEndMark(text); }
+
+void TZEMathParse::SetAngleMode(uint8_t mode) {
+  SetRealBits(AngleFactor, mode == 0 ? kRadianFactor : kDegreeFactor);
+}
+
+void TZEMathParse::SetDefaultValue(const double& value) {
+  CopyReal(DefaultValue, value);
+  CopyReal(LastResult, value);
+  Pos = -1;
+}
+
+void ZE_REGISTER TZEMathParse::Calculate(void* target, TData* data, uint16_t) {
+  TZEMathParse& e = *static_cast<TZEMathParse*>(target);
+  if (e.Running) {
+    // A request from inside the element's own evaluation (an argument link's
+    // handler): it cannot run on the one scan state, and it changes nothing.
+    FireInteger(e.AuxLink, 1);
+    return;
+  }
+  CopyRequest(e.InData, *data);
+  // An element that never had a text scans as the empty text.
+  if (e.ExprText.empty()) e.ExprText.assign(1, kEndMark);
+
+  // The session and the busy mark end inside Evaluate, so the outputs fire
+  // under the caller's own control word, and a receiver may send this element
+  // a new request that runs completely. What a receiver raises is not caught.
+  int32_t integer = 0;
+  Outcome outcome = Evaluate(e, integer);
+  if (outcome == Outcome::Completed) {
+    if (e.RealResult)
+      FireReal(e.ResultLink, e.LastResult);
+    else
+      FireInteger(e.ResultLink, integer);
+  } else {
+    e.Pos = static_cast<int16_t>(e.Pos - 1);  // 0 or more: not completed
+    FireInteger(e.AuxLink, outcome == Outcome::SyntaxError ? 0 : 1);
+  }
+}
+
+void ZE_REGISTER TZEMathParse::ChangeExpression(void* target, TData* data, uint16_t) {
+  TZEMathParse& e = *static_cast<TZEMathParse*>(target);
+  if (e.Running || data->Kind != dkString) return;
+  e.ExprText = WithEndMark(text::View(data->StrValue));
+}
+
+}  // namespace zemath

@@ -56,16 +56,28 @@ class TZEMathParse {
   bool RealResult = false;         // results as 64-bit reals, or as rounded integers
 
   // Settings; each changes only what it names.
+  // The three arrays resized to count (new entries unconnected, 0.0, false),
+  // then ArgCount; a negative count is the range-check error, changing nothing.
   void SetArgCount(int32_t count);
+  // ExprText := text followed by the end mark.
   void SetExprText(std::string_view text);
+  // 0 selects radians, any other value degrees.
   void SetAngleMode(uint8_t mode);
-  void SetDefaultValue(double value);
+  // DefaultValue and LastResult := value, and the element is idle (Pos -1).
+  // By reference: the real is copied as a bit pattern, never through the FPU.
+  void SetDefaultValue(const double& value);
 
-  // Inputs, as link handlers: the target is the element.
+  // Inputs, as link handlers: the target is the element; neither looks at the
+  // index or changes the value it is given.
+  // Evaluates the text for the value that comes with the request, then fires
+  // exactly one of ResultLink and AuxLink.
   static void ZE_REGISTER Calculate(void* target, TData* data, uint16_t index);
+  // A dkString replaces the text; any other kind is ignored.
   static void ZE_REGISTER ChangeExpression(void* target, TData* data, uint16_t index);
 
-  // The evaluation under way, or null: also the mark that the element is busy.
+  // Beyond the element's listed fields: the evaluation under way, or null.
+  // Set only while the protected step runs, it is also the busy mark that
+  // refuses a request arriving from inside the evaluation.
   Evaluation* Running = nullptr;
 };
 
