@@ -1,0 +1,75 @@
+// The environment interface (register convention): _ze_DllInit, _ze_doWork,
+// _ze_GetVar, _ze_PointsInfo and _ze_Icon. Each initialisation has its own
+// THostRecord, whose address is the host's handle; values are the host's own
+// TData records, worked on in place.
+#include "boundary/export_guard.h"
+#include "boundary/project.h"
+#include "boundary/records.h"
+#include "boundary/wire_check.h"
+#include "platform/resource.h"
+#include "zemath.h"
+
+namespace zemath {
+namespace {
+
+// Installed as HostEventProc; the context is the THostRecord. The host's
+// procedure gets the library's own value, valid during the call; it may change
+// it, and may set dkForward and NextLink to have it passed on.
+void EnvEventAdapter(TData* value, uint32_t index, void* context) {
+  auto* record = static_cast<THostRecord*>(context);
+  if (record->EventProc) record->EventProc(value, index, record->UserValue);
+}
+
+// Installed as HostDataProc; nothing in the library calls it.
+void EnvDataAdapter(TData* value, uint32_t index, void* context) {
+  auto* record = static_cast<THostRecord*>(context);
+  if (record->DataProc) record->DataProc(value, index, record->UserValue);
+}
+
+void EnvInit(TEnvHostProc eventProc, TEnvHostProc dataProc, uint32_t userValue, THostRecord** host) {
+  auto* record = new THostRecord();
+  *host = record;
+  record->Project = new TClassDLL_8B21D88();
+  record->UserValue = userValue;
+  record->EventProc = eventProc;
+  record->DataProc = dataProc;
+  TZEDLL& boundary = *record->Project->Boundary;
+  boundary.HostContext = record;
+  boundary.HostEventProc = EnvEventAdapter;
+  boundary.HostDataProc = EnvDataAdapter;
+}
+
+}  // namespace
+}  // namespace zemath
+
+// The exports, with the records as zemath.h declares them for hosts.
+extern "C" {
+
+void ZEMATH_REGISTER _ze_DllInit(TEnvHostProc event_proc, TEnvHostProc data_proc, uint32_t user_value,
+                                 THostRecord** host) {
+  zemath::RunExport([&] {
+    zemath::EnvInit(reinterpret_cast<zemath::TEnvHostProc>(event_proc),
+                    reinterpret_cast<zemath::TEnvHostProc>(data_proc), user_value,
+                    reinterpret_cast<zemath::THostRecord**>(host));
+  });
+}
+
+void ZEMATH_REGISTER _ze_doWork(TData* value, uint32_t index, THostRecord* host) {
+  zemath::RunExport(
+      [&] { zemath::AsLibrary(host)->Project->Boundary->RunMethod(*zemath::AsLibrary(value), index); });
+}
+
+void ZEMATH_REGISTER _ze_GetVar(TData* value, uint32_t index, THostRecord* host) {
+  zemath::RunExport(
+      [&] { zemath::AsLibrary(host)->Project->Boundary->ReadVar(*zemath::AsLibrary(value), index); });
+}
+
+void ZEMATH_REGISTER _ze_PointsInfo(const char** str1, const char** str2, const char** str3,
+                                    const char** str4) {
+  const char** out[4] = {str1, str2, str3, str4};
+  for (int i = 0; i < 4; ++i) *out[i] = zemath::ResourceText(zemath::kPointListNames[i]);
+}
+
+void ZEMATH_REGISTER _ze_Icon(void** icon) { *icon = zemath::ResourceIcon(zemath::kIconName); }
+
+}  // extern "C"
