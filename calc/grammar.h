@@ -6,6 +6,14 @@
 
 namespace zemath {
 
+// How deeply sub-expressions (parentheses, function arguments, indices) may
+// nest inside the whole text; one more is a syntax error instead of a stack
+// overflow. Measured per level (i386, GCC 12, -O2): about 240 bytes through
+// parentheses, 320 through a function argument and 420 through an index; with
+// AddressSanitizer 680, 1020 and 1580. So 64 levels stay near 30 KiB, and
+// near 110 KiB in a sanitizer build, well under a 256 KiB budget.
+inline constexpr int kMaxNesting = 64;
+
 // Evaluates the whole text from its first token; needs e.Running.
 void EvaluateExpression(TZEMathParse& e, double& result);
 // sum -> product { ("+" | "-") product }; used for function arguments and

@@ -1,1 +1,171 @@
+// NextToken: each text is scanned from its start, and every call's kind,
+// token text and Pos are compared with the row.
 #include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "calc/element.h"
+#include "calc/tokenizer.h"
+
+namespace zemath {
+namespace {
+
+struct Tok {
+  uint8_t kind;
+  std::string text;
+  int pos;  // Pos after the call
+};
+
+struct ScanRow {
+  std::string text;  // the end mark is appended
+  std::vector<Tok> tokens;
+};
+
+std::vector<Tok> Scan(std::string_view text, size_t calls) {
+  TZEMathParse e;
+  e.ExprText.assign(text);
+  e.ExprText += kEndMark;
+  e.Pos = 1;
+  std::vector<Tok> out;
+  for (size_t i = 0; i < calls; ++i) {
+    NextToken(e);
+    out.push_back({e.TokenKind, e.Token, e.Pos});
+  }
+  return out;
+}
+
+void PrintTo(const Tok& t, std::ostream* os) {
+  *os << "{kind " << int(t.kind) << ", \"" << t.text << "\", pos " << t.pos << "}";
+}
+bool operator==(const Tok& a, const Tok& b) {
+  return a.kind == b.kind && a.text == b.text && a.pos == b.pos;
+}
+
+const ScanRow kScanRows[] = {
+    // Empty, blanks and the end mark: tokEnd, and Pos stays on the mark.
+    {"", {{tokEnd, "", 1}, {tokEnd, "", 1}}},
+    {"   ", {{tokEnd, "", 4}, {tokEnd, "", 4}}},
+    {"\t \t5", {{tokInteger, "5", 5}, {tokEnd, "", 5}}},
+    {std::string("1\x01+2", 4), {{tokInteger, "1", 2}, {tokEnd, "", 2}, {tokEnd, "", 2}}},
+
+    // Punctuation and operators; an operator ends after the blanks behind it.
+    {"%([,])", {{tokPunct, "%", 2}, {tokPunct, "(", 3}, {tokPunct, "[", 4},
+                {tokPunct, ",", 5}, {tokPunct, "]", 6}, {tokPunct, ")", 7}}},
+    {"*/^", {{tokOperator, "*", 2}, {tokOperator, "/", 3}, {tokOperator, "^", 4}}},
+    {"12 + 3", {{tokInteger, "12", 4}, {tokOperator, "+", 6}, {tokInteger, "3", 7}}},
+    {"-5", {{tokOperator, "-", 2}, {tokInteger, "5", 3}}},
+    {"( 1", {{tokPunct, "(", 2}, {tokInteger, "1", 4}}},
+
+    // An operator followed by a sign: empty tokNone, left on the sign.
+    {"2*-3", {{tokInteger, "2", 2}, {tokNone, "", 3}, {tokOperator, "-", 4}}},
+    {"2 ^ \t+3", {{tokInteger, "2", 3}, {tokNone, "", 6}}},
+    {"--3", {{tokNone, "", 2}, {tokOperator, "-", 3}}},
+    {"-+3", {{tokNone, "", 2}}},
+
+    // Numbers: blanks before the exponent, after the letter and after its
+    // sign are left out; Pos ends after trailing blanks only without exponent.
+    {"007", {{tokInteger, "007", 4}}},
+    {"2.", {{tokReal, "2.", 3}}},
+    {".5", {{tokReal, ".5", 3}}},
+    {"3.25  x", {{tokReal, "3.25", 7}, {tokName, "x", 8}}},
+    {"5.e3", {{tokReal, "5.e3", 5}}},
+    {"1.5e3", {{tokReal, "1.5e3", 6}}},
+    {"2 e3", {{tokReal, "2e3", 5}}},
+    {"2E 3", {{tokReal, "2E3", 5}}},
+    {"2 E + 3 ", {{tokReal, "2E+3", 8}, {tokEnd, "", 9}}},
+    {"1e-07+", {{tokReal, "1e-07", 6}, {tokOperator, "+", 7}}},
+    {"1.2.3", {{tokReal, "1.2", 4}, {tokReal, ".3", 6}}},
+    {"5div2", {{tokInteger, "5", 2}, {tokName, "div2", 6}}},
+
+    // Malformed numbers: tokNone with what was taken.
+    {".", {{tokNone, ".", 2}, {tokEnd, "", 2}}},
+    {". 5", {{tokNone, ".", 2}, {tokInteger, "5", 4}}},
+    {".e3", {{tokNone, ".", 2}, {tokName, "e3", 4}}},
+    {"2E", {{tokNone, "2E", 3}}},
+    {"1e+", {{tokNone, "1e+", 4}}},
+    {"1e--3", {{tokNone, "1e-", 4}}},
+    {"3 e x", {{tokNone, "3e", 5}, {tokName, "x", 6}}},
+    {"4e+ +1", {{tokNone, "4e+", 5}}},
+
+    // Names: ASCII capitals lower-cased, bytes 192 to 255 kept as they are.
+    {"PI", {{tokName, "pi", 3}}},
+    {"Sin(", {{tokName, "sin", 4}, {tokPunct, "(", 5}}},
+    {"_Ab9_ 1", {{tokName, "_ab9_", 6}, {tokInteger, "1", 8}}},
+    {"\xC0\xDE\xFFZ\xC9", {{tokName, "\xC0\xDE\xFFz\xC9", 6}}},
+    {"x\xBFy", {{tokName, "x", 2}, {tokNone, "", 2}}},
+    {"a`b", {{tokName, "a", 2}, {tokNone, "", 2}}},
+
+    // Unlisted characters: empty tokNone, and Pos does not move past them.
+    {"\r", {{tokNone, "", 1}, {tokNone, "", 1}}},
+    {" \n", {{tokNone, "", 2}, {tokNone, "", 2}}},
+    {"1 =", {{tokInteger, "1", 3}, {tokNone, "", 3}}},
+    {"#", {{tokNone, "", 1}}},
+    {"\\", {{tokNone, "", 1}}},
+    {std::string("\0" "1", 2), {{tokNone, "", 1}, {tokNone, "", 1}}},
+};
+
+TEST(NextToken, ScansRows) {
+  for (const ScanRow& row : kScanRows) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(Scan(row.text, row.tokens.size()), row.tokens);
+  }
+}
+
+// Each byte on its own, checked against the listing of the character kinds
+// rather than against the scanner's own table.
+TEST(NextToken, ClassifiesEveryByte) {
+  auto in = [](int c, std::string_view set) { return set.find(char(c)) != std::string_view::npos; };
+  for (int c = 0; c < 256; ++c) {
+    SCOPED_TRACE(c);
+    std::string text(1, char(c));
+    Tok t = Scan(text, 1)[0];
+    bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 192;
+    if (c == 1 || c == 9 || c == 32) {
+      EXPECT_EQ(t, (Tok{tokEnd, "", c == 1 ? 1 : 2}));
+    } else if (in(c, "%(),[]")) {
+      EXPECT_EQ(t, (Tok{tokPunct, text, 2}));
+    } else if (in(c, "*+-/^")) {
+      EXPECT_EQ(t, (Tok{tokOperator, text, 2}));
+    } else if (c >= '0' && c <= '9') {
+      EXPECT_EQ(t, (Tok{tokInteger, text, 2}));
+    } else if (c == '.') {
+      EXPECT_EQ(t, (Tok{tokNone, ".", 2}));
+    } else if (letter) {
+      std::string lower(1, char(c >= 'A' && c <= 'Z' ? c + 32 : c));
+      EXPECT_EQ(t, (Tok{tokName, lower, 2}));
+    } else {
+      EXPECT_EQ(t, (Tok{tokNone, "", 1}));
+    }
+  }
+}
+
+// Names may go on with any name character or digit after the first.
+TEST(NextToken, NameContinuesWithEveryNameByte) {
+  for (int c = 0; c < 256; ++c) {
+    bool continues = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                     c == '_' || c >= 192;
+    std::string text = std::string("q") + char(c);
+    SCOPED_TRACE(c);
+    EXPECT_EQ(Scan(text, 1)[0].pos, continues ? 3 : 2);
+  }
+}
+
+// The longest text that fits Pos scans to its end mark.
+TEST(NextToken, ReachesTheEndOfTheLongestText) {
+  TZEMathParse e;
+  e.ExprText.assign(kMaxExprLength - 1, ' ');
+  e.ExprText += '7';
+  e.ExprText += kEndMark;
+  e.Pos = 1;
+  NextToken(e);
+  EXPECT_EQ(e.TokenKind, tokInteger);
+  EXPECT_EQ(e.Pos, int(kMaxExprLength) + 1);
+  NextToken(e);
+  EXPECT_EQ(e.TokenKind, tokEnd);
+  EXPECT_EQ(e.Pos, int(kMaxExprLength) + 1);
+}
+
+}  // namespace
+}  // namespace zemath
