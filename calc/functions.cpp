@@ -1,28 +1,338 @@
-// The built-in functions: the name table, and the evaluator.
+// The built-in functions: one table of names, argument groups and formulas,
+// and the evaluator that reads a call's argument list and applies its formula.
+// Every formula runs operation by operation in the extended format through the
+// evaluation's FPU session, so the caller's masks, rounding and precision rule.
 #include "calc/functions.h"
 
 #include <array>
+#include <limits>
 
+#include "calc/grammar.h"
+#include "calc/tokenizer.h"
 #include "platform/exception.h"
+#include "platform/real_bits.h"
+#include "platform/real_math.h"
 
 namespace zemath {
 namespace {
 
-// ORDER: entry i is function number i + 1.
-constexpr std::array<std::string_view, 30> kFunctionNames = {
-    "cos",   "sin",   "tg",     "ctg", "arccos", "arcsin", "arctg", "arcctg", "atan", "ch",
-    "sh",    "th",    "cth",    "arcch", "arcsh", "arcth", "arccth", "log",  "lg",   "ln",
-    "exp",   "sqr",   "sqrt",   "abs", "sign",   "round",  "frac",  "trunc", "min",  "max"};
+using x87::Order;
+
+// The base of the natural logarithms here: the extended real nearest to
+// 2.718281828459045 (biased exponent 0x4000, significand 0xADF85458A2BB465D),
+// about 2.35e-16 below e. It is not the extended real nearest to e.
+constexpr Extended kE = 0xADF85458A2BB465Dp-62L;
+
+// fsin, fcos and fptan reduce only arguments below 2^63 in magnitude; beyond,
+// they leave the operand unchanged and raise nothing, so the range rules are
+// applied before the instruction.
+constexpr Extended kReductionLimit = 0x1p63L;
+constexpr Extended kInfinity = std::numeric_limits<Extended>::infinity();
+
+// |a| >= 2^63, infinities included; a NaN is not beyond.
+bool BeyondReduction(const FpuSession& fpu, Extended a) {
+  Order above = fpu.CompareUnordered(a, kReductionLimit);
+  Order below = fpu.CompareUnordered(a, -kReductionLimit);
+  return above == Order::Greater || above == Order::Equal || below == Order::Less ||
+         below == Order::Equal;
+}
+
+bool IsInfinite(const FpuSession& fpu, Extended a) {
+  return fpu.CompareUnordered(a, kInfinity) == Order::Equal ||
+         fpu.CompareUnordered(a, -kInfinity) == Order::Equal;
+}
+
+// The default NaN of an invalid operation, raised as an instruction would
+// raise it (0 / 0): a fault where the caller unmasks invalid.
+Extended InvalidOperation(const FpuSession& fpu) { return fpu.Div(0.0L, 0.0L); }
+
+// log2 with its special cases: -inf and zero-divide for +-0, invalid for a
+// negative number.
+Extended Log2(const FpuSession& fpu, Extended v) { return fpu.Yl2x(1.0L, v); }
+
+// log2(v) / log2(base), both computed here: there is no stored reciprocal.
+Extended LogBase(const FpuSession& fpu, Extended v, Extended base) {
+  Extended numerator = Log2(fpu, v);
+  return fpu.Div(numerator, Log2(fpu, base));
+}
+
+// c of the hyperbolic functions: ExpReal(v) rounded to a 64-bit real, then
+// loaded back.
+Extended StoredExp(const FpuSession& fpu, Extended v) {
+  double c;
+  fpu.Store(ExpReal(fpu, v), c);
+  return fpu.Load(c);
+}
+
+// x * k: the argument of the forward trigonometric functions.
+Extended Angle(const FpuSession& fpu, const double& x, const double& k) {
+  return fpu.Mul(fpu.Load(x), fpu.Load(k));
+}
+
+// Each formula finds its first argument in x and leaves its value there; y is
+// the second argument or the step (for "min" and "max": the argument to fold
+// into the running value in x); k is the AngleFactor.
+using Formula = void (*)(const FpuSession& fpu, double& x, const double& y, const double& k);
+
+// Sine and cosine: 0 for a finite angle of magnitude 2^63 or more; an infinite
+// one goes to the instruction, which makes it an invalid operation.
+void SineOrCosine(const FpuSession& fpu, double& x, const double& k, Extended (*op)(Extended)) {
+  Extended a = Angle(fpu, x, k);
+  if (BeyondReduction(fpu, a) && !IsInfinite(fpu, a))
+    x = 0.0;
+  else
+    fpu.Store(fpu.Checked(op(a)), x);
+}
+
+// tan(x * k); from 2^63 up, infinities included, an invalid operation.
+Extended Tangent(const FpuSession& fpu, const double& x, const double& k) {
+  Extended a = Angle(fpu, x, k);
+  if (BeyondReduction(fpu, a)) return InvalidOperation(fpu);
+  return fpu.Checked(x87::Tan(a));
+}
+
+void Cos(const FpuSession& fpu, double& x, const double&, const double& k) {
+  SineOrCosine(fpu, x, k, x87::Cos);
+}
+void Sin(const FpuSession& fpu, double& x, const double&, const double& k) {
+  SineOrCosine(fpu, x, k, x87::Sin);
+}
+void Tg(const FpuSession& fpu, double& x, const double&, const double& k) {
+  fpu.Store(Tangent(fpu, x, k), x);
+}
+// The reciprocal of the tangent, not cos / sin.
+void Ctg(const FpuSession& fpu, double& x, const double&, const double& k) {
+  Extended t = Tangent(fpu, x, k);
+  fpu.Store(fpu.Div(1.0L, t), x);
+}
+
+// sqrt(1 - x*x), shared by "arccos" and "arcsin".
+Extended Cosine(const FpuSession& fpu, Extended v) {
+  return fpu.Sqrt(fpu.Sub(1.0L, fpu.Mul(v, v)));
+}
+
+void ArcCos(const FpuSession& fpu, double& x, const double&, const double& k) {
+  Extended v = fpu.Load(x);
+  Extended a = fpu.Atan2(Cosine(fpu, v), v);
+  fpu.Store(fpu.Div(a, fpu.Load(k)), x);
+}
+void ArcSin(const FpuSession& fpu, double& x, const double&, const double& k) {
+  Extended v = fpu.Load(x);
+  Extended a = fpu.Atan2(v, Cosine(fpu, v));
+  fpu.Store(fpu.Div(a, fpu.Load(k)), x);
+}
+void ArcTg(const FpuSession& fpu, double& x, const double&, const double& k) {
+  Extended a = fpu.Atan2(fpu.Load(x), 1.0L);
+  fpu.Store(fpu.Div(a, fpu.Load(k)), x);
+}
+// atan2(1, x): the range is (0, pi) in radians.
+void ArcCtg(const FpuSession& fpu, double& x, const double&, const double& k) {
+  Extended a = fpu.Atan2(1.0L, fpu.Load(x));
+  fpu.Store(fpu.Div(a, fpu.Load(k)), x);
+}
+// The first argument is the ordinate, the second the abscissa.
+void Atan(const FpuSession& fpu, double& x, const double& y, const double& k) {
+  Extended a = fpu.Atan2(fpu.Load(x), fpu.Load(y));
+  fpu.Store(fpu.Div(a, fpu.Load(k)), x);
+}
+
+// (c + 1/c) / 2 and (c - 1/c) / 2, c = e^x as a 64-bit real.
+void Ch(const FpuSession& fpu, double& x, const double&, const double&) {
+  Extended c = StoredExp(fpu, fpu.Load(x));
+  Extended sum = fpu.Add(c, fpu.Div(1.0L, c));
+  fpu.Store(fpu.Div(sum, 2.0L), x);
+}
+void Sh(const FpuSession& fpu, double& x, const double&, const double&) {
+  Extended c = StoredExp(fpu, fpu.Load(x));
+  Extended difference = fpu.Sub(c, fpu.Div(1.0L, c));
+  fpu.Store(fpu.Div(difference, 2.0L), x);
+}
+// (c - 1) / (c + 1) and (c + 1) / (c - 1), c = e^(2x) as a 64-bit real.
+void Th(const FpuSession& fpu, double& x, const double&, const double&) {
+  Extended c = StoredExp(fpu, fpu.Mul(2.0L, fpu.Load(x)));
+  Extended numerator = fpu.Sub(c, 1.0L);
+  fpu.Store(fpu.Div(numerator, fpu.Add(c, 1.0L)), x);
+}
+void Cth(const FpuSession& fpu, double& x, const double&, const double&) {
+  Extended c = StoredExp(fpu, fpu.Mul(2.0L, fpu.Load(x)));
+  Extended numerator = fpu.Add(c, 1.0L);
+  fpu.Store(fpu.Div(numerator, fpu.Sub(c, 1.0L)), x);
+}
+
+// ln(x + sqrt(x*x - 1)) and ln(x + sqrt(x*x + 1)).
+void ArcCh(const FpuSession& fpu, double& x, const double&, const double&) {
+  Extended v = fpu.Load(x);
+  Extended root = fpu.Sqrt(fpu.Sub(fpu.Mul(v, v), 1.0L));
+  fpu.Store(LogBase(fpu, fpu.Add(v, root), kE), x);
+}
+void ArcSh(const FpuSession& fpu, double& x, const double&, const double&) {
+  Extended v = fpu.Load(x);
+  Extended root = fpu.Sqrt(fpu.Add(fpu.Mul(v, v), 1.0L));
+  fpu.Store(LogBase(fpu, fpu.Add(v, root), kE), x);
+}
+// ln((1 + x) / (1 - x)) / 2 and ln((x + 1) / (x - 1)) / 2.
+void ArcTh(const FpuSession& fpu, double& x, const double&, const double&) {
+  Extended v = fpu.Load(x);
+  Extended numerator = fpu.Add(1.0L, v);
+  Extended ratio = fpu.Div(numerator, fpu.Sub(1.0L, v));
+  fpu.Store(fpu.Div(LogBase(fpu, ratio, kE), 2.0L), x);
+}
+void ArcCth(const FpuSession& fpu, double& x, const double&, const double&) {
+  Extended v = fpu.Load(x);
+  Extended numerator = fpu.Add(v, 1.0L);
+  Extended ratio = fpu.Div(numerator, fpu.Sub(v, 1.0L));
+  fpu.Store(fpu.Div(LogBase(fpu, ratio, kE), 2.0L), x);
+}
+
+// The logarithm of the second argument to the base given by the first.
+void Log(const FpuSession& fpu, double& x, const double& y, const double&) {
+  Extended base = fpu.Load(x);
+  fpu.Store(LogBase(fpu, fpu.Load(y), base), x);
+}
+void Lg(const FpuSession& fpu, double& x, const double&, const double&) {
+  fpu.Store(LogBase(fpu, fpu.Load(x), 10.0L), x);
+}
+void Ln(const FpuSession& fpu, double& x, const double&, const double&) {
+  fpu.Store(LogBase(fpu, fpu.Load(x), kE), x);
+}
+void Exp(const FpuSession& fpu, double& x, const double&, const double&) {
+  fpu.Store(ExpReal(fpu, fpu.Load(x)), x);
+}
+// The square, not the square root.
+void Sqr(const FpuSession& fpu, double& x, const double&, const double&) {
+  Extended v = fpu.Load(x);
+  fpu.Store(fpu.Mul(v, v), x);
+}
+void Sqrt(const FpuSession& fpu, double& x, const double&, const double&) {
+  fpu.Store(fpu.Sqrt(fpu.Load(x)), x);
+}
+
+// The comparisons with 0 are ordered: a NaN raises invalid, and -0 equals 0.
+// Unless x >= 0, the sign is flipped: -0 stays -0, a NaN comes out negated.
+void Abs(const FpuSession& fpu, double& x, const double&, const double&) {
+  Order o = fpu.CompareOrdered(fpu.Load(x), 0.0L);
+  if (o == Order::Less || o == Order::Unordered) NegateReal(x);
+}
+// -1 unless x >= 0, +1 when x > 0, and a zero as it is.
+void Sign(const FpuSession& fpu, double& x, const double&, const double&) {
+  Order o = fpu.CompareOrdered(fpu.Load(x), 0.0L);
+  if (o == Order::Greater)
+    x = 1.0;
+  else if (o != Order::Equal)
+    x = -1.0;
+}
+
+// s * RoundToInt64(x / s), in the caller's rounding mode.
+void Round(const FpuSession& fpu, double& x, const double& s, const double&) {
+  Extended step = fpu.Load(s);
+  int64_t n = RoundToInt64(fpu, fpu.Div(fpu.Load(x), step));
+  fpu.Store(fpu.Mul(step, x87::LoadInt64(n)), x);
+}
+// s * (q - trunc(q)), q = x / s, trunc toward zero in the extended format
+// itself, so without a range limit.
+void Frac(const FpuSession& fpu, double& x, const double& s, const double&) {
+  Extended step = fpu.Load(s);
+  Extended q = fpu.Div(fpu.Load(x), step);
+  Extended fraction = fpu.Sub(q, fpu.TruncToIntegral(q));
+  fpu.Store(fpu.Mul(step, fraction), x);
+}
+// s * (x / s converted to a 64-bit integer toward zero, whatever the mode).
+void Trunc(const FpuSession& fpu, double& x, const double& s, const double&) {
+  Extended step = fpu.Load(s);
+  int64_t n = fpu.TruncToInt64(fpu.Div(fpu.Load(x), step));
+  fpu.Store(fpu.Mul(step, x87::LoadInt64(n)), x);
+}
+
+// Folds v into the running value x by an ordered comparison; on equal values
+// the running value stays, so the earlier of +0 and -0 wins. A NaN raises
+// invalid; masked, "min" keeps the running value and "max" takes v.
+void Min(const FpuSession& fpu, double& x, const double& v, const double&) {
+  if (fpu.CompareOrdered(fpu.Load(x), fpu.Load(v)) == Order::Greater) CopyReal(x, v);
+}
+void Max(const FpuSession& fpu, double& x, const double& v, const double&) {
+  Order o = fpu.CompareOrdered(fpu.Load(x), fpu.Load(v));
+  if (o == Order::Less || o == Order::Unordered) CopyReal(x, v);
+}
+
+// How a call reads the arguments after the first.
+enum class Arguments : uint8_t {
+  One,   // none: exactly one argument
+  Two,   // exactly one more, after a ","
+  Step,  // an optional step after a ","; 1.0 without one
+  List,  // any number more, each folded in as soon as it is read
+};
+
+struct FunctionRow {
+  std::string_view name;
+  Arguments arguments;
+  Formula formula;
+};
+
+// ORDER: entry i is function number i + 1; the grammar passes these numbers.
+constexpr std::array<FunctionRow, 30> kFunctions = {{
+    {"cos", Arguments::One, Cos},        {"sin", Arguments::One, Sin},
+    {"tg", Arguments::One, Tg},          {"ctg", Arguments::One, Ctg},
+    {"arccos", Arguments::One, ArcCos},  {"arcsin", Arguments::One, ArcSin},
+    {"arctg", Arguments::One, ArcTg},    {"arcctg", Arguments::One, ArcCtg},
+    {"atan", Arguments::Two, Atan},      {"ch", Arguments::One, Ch},
+    {"sh", Arguments::One, Sh},          {"th", Arguments::One, Th},
+    {"cth", Arguments::One, Cth},        {"arcch", Arguments::One, ArcCh},
+    {"arcsh", Arguments::One, ArcSh},    {"arcth", Arguments::One, ArcTh},
+    {"arccth", Arguments::One, ArcCth},  {"log", Arguments::Two, Log},
+    {"lg", Arguments::One, Lg},          {"ln", Arguments::One, Ln},
+    {"exp", Arguments::One, Exp},        {"sqr", Arguments::One, Sqr},
+    {"sqrt", Arguments::One, Sqrt},      {"abs", Arguments::One, Abs},
+    {"sign", Arguments::One, Sign},      {"round", Arguments::Step, Round},
+    {"frac", Arguments::Step, Frac},     {"trunc", Arguments::Step, Trunc},
+    {"min", Arguments::List, Min},       {"max", Arguments::List, Max},
+}};
 
 }  // namespace
 
 uint8_t FunctionNumber(std::string_view name) {
-  for (size_t i = 0; i < kFunctionNames.size(); ++i)
-    if (kFunctionNames[i] == name) return static_cast<uint8_t>(i + 1);
+  for (size_t i = 0; i < kFunctions.size(); ++i)
+    if (kFunctions[i].name == name) return static_cast<uint8_t>(i + 1);
   return 0;
 }
 
-// Not yet supported: every function call is a syntax error.
-void EvalFunction(TZEMathParse&, double&, uint8_t) { RaiseSyntaxError(); }
+// call -> name "(" sum { "," sum } ")", the number of sums by the function's
+// group. Each argument is evaluated completely before the next separator is
+// looked at, and the value is computed before the ")" is checked.
+void EvalFunction(TZEMathParse& e, double& result, uint8_t number) {
+  if (number < 1 || number > kFunctions.size()) RaiseSyntaxError();
+  const FunctionRow& f = kFunctions[number - 1];
+  NextToken(e);
+  if (e.Token != "(") RaiseSyntaxError();
+  NextToken(e);
+  ParseSum(e, result);
+  const FpuSession& fpu = e.Running->Fpu;
+  double y = 1.0;  // the second argument; for a step, 1.0 until one is given
+  switch (f.arguments) {
+    case Arguments::One:
+      f.formula(fpu, result, y, e.AngleFactor);
+      break;
+    case Arguments::Two:
+      if (e.Token != ",") RaiseSyntaxError();
+      NextToken(e);
+      ParseSum(e, y);
+      f.formula(fpu, result, y, e.AngleFactor);
+      break;
+    case Arguments::Step:
+      if (e.Token == ",") {
+        NextToken(e);
+        ParseSum(e, y);
+      }
+      f.formula(fpu, result, y, e.AngleFactor);
+      break;
+    case Arguments::List:
+      while (e.Token == ",") {
+        NextToken(e);
+        ParseSum(e, y);
+        f.formula(fpu, result, y, e.AngleFactor);
+      }
+      break;
+  }
+  if (e.Token != ")") RaiseSyntaxError();
+}
 
 }  // namespace zemath
