@@ -16,22 +16,29 @@
 
 namespace zemath {
 
-// Runs an export's body.
+#ifdef _WIN32
+// Runs an export's body: the SEH code for the C++ exception it threw, or 0
+// when it returned normally.
+template <class Body>
+DWORD RunCaught(Body&& body) {
+  try {
+    body();
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return ZEMATH_EXCEPTION_NO_MEMORY;
+  } catch (...) {
+    return ZEMATH_EXCEPTION_INTERNAL;
+  }
+}
+#endif
+
+// Runs an export's body. On Windows the SEH exception is raised after the
+// catch has ended, so the C++ exception object is already gone when it leaves
+// the library.
 template <class Body>
 void RunExport(Body&& body) {
 #ifdef _WIN32
-  DWORD code;
-  try {
-    body();
-    return;
-  } catch (const std::bad_alloc&) {
-    code = ZEMATH_EXCEPTION_NO_MEMORY;
-  } catch (...) {
-    code = ZEMATH_EXCEPTION_INTERNAL;
-  }
-  // Raised after the catch block has ended, so the C++ exception object is
-  // already gone when the SEH exception leaves the library.
-  RaiseException(code, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+  if (DWORD code = RunCaught(body)) RaiseException(code, EXCEPTION_NONCONTINUABLE, 0, nullptr);
 #else
   body();
 #endif

@@ -60,8 +60,8 @@
  *     leaves an export as the SEH exception ZEMATH_EXCEPTION_NO_MEMORY, any
  *     other internal failure as ZEMATH_EXCEPTION_INTERNAL; both are raised
  *     noncontinuable with no arguments. A host procedure may raise SEH
- *     exceptions through the library, but must not throw C++ exceptions into
- *     it.
+ *     exceptions through the library (the texts that call had allocated are
+ *     then not released), but must not throw C++ exceptions into it.
  *   - Linux: the library uses the system's shared C++ runtime, and exhausted
  *     memory leaves an export as std::bad_alloc, which a C++ host can catch.
  *     A host procedure's C++ exception passes back through the library.

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "boundary/export_guard.h"
 #include "boundary/flat.h"
 #include "boundary/project.h"
 #include "boundary/zedll.h"
 #include "core/link.h"
 #include "core/text.h"
+#include "platform/exception.h"
 #include "platform/line_split.h"
 #include "platform/real_bits.h"
 #include "platform/resource.h"
@@ -309,6 +311,21 @@ TEST(Project, WithoutResourcesHasNoPoints) {
   project.Boundary->RunMethod(value, 0);
   EXPECT_TRUE(hostCalls.empty());
 }
+
+// ---- Errors leaving an export ----------------------------------------------
+
+#ifdef _WIN32
+// The library's own C++ exceptions never unwind into a host: each becomes the
+// SEH code that the export then raises.
+TEST(ExportGuard, LibraryExceptionsBecomeSehCodes) {
+  EXPECT_EQ(RunCaught([] {}), 0u);
+  static const char byte = 0;
+  // A text block for a 4 GiB text cannot be had: exhausted memory.
+  EXPECT_EQ(RunCaught([] { text::New(std::string_view(&byte, 0xFFFFFFF0u)); }), ZEMATH_EXCEPTION_NO_MEMORY);
+  EXPECT_EQ(RunCaught([] { throw std::bad_alloc(); }), ZEMATH_EXCEPTION_NO_MEMORY);
+  EXPECT_EQ(RunCaught([] { RaiseRangeCheck(); }), ZEMATH_EXCEPTION_INTERNAL);
+}
+#endif
 
 }  // namespace
 }  // namespace zemath
