@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace zemath {
 
@@ -21,16 +22,19 @@ enum : uint8_t {
 };
 
 struct TData {
-  uint8_t Kind = dkNone;  // kind in bits 0-6, dkForward in bit 7
-  uint8_t Pad1[3] = {};
-  int32_t IntValue = 0;  // dkInteger; for dkArray and dkMatrix the accessor's address
-  char* StrValue = nullptr;  // dkString: a text block handle, null for the empty text
-  uint32_t Pad2 = 0;
-  double RealValue = 0.0;  // dkReal
-  TEventLink* NextLink = nullptr;  // read only when a handler has set dkForward
-  uint32_t Pad3 = 0;
+  uint8_t Kind;  // kind in bits 0-6, dkForward in bit 7
+  uint8_t Pad1[3];
+  int32_t IntValue;  // dkInteger; for dkArray and dkMatrix the accessor's address
+  char* StrValue;  // dkString: a text block handle, null for the empty text
+  uint32_t Pad2;
+  double RealValue;  // dkReal
+  TEventLink* NextLink;  // read only when a handler has set dkForward
+  uint32_t Pad3;
 
-  TData() = default;
+  // A new value: dkNone, zero integer and real, empty text, no NextLink. All
+  // bits zero, written with integer stores (an initializer "= 0.0" would
+  // have the compiler store the real with fldz/fstpl).
+  TData() { std::memset(static_cast<void*>(this), 0, sizeof(TData)); }
   TData(const TData& other);
   TData& operator=(const TData& other);
   ~TData();

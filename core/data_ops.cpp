@@ -14,7 +14,7 @@ void FireInteger(const TEventLink& link, int32_t n) {
   FireLink(link, value);
 }
 
-void FireReal(const TEventLink& link, double x) {
+void FireReal(const TEventLink& link, const double& x) {
   TData value;
   value.Kind = dkReal;
   CopyReal(value.RealValue, x);
@@ -66,16 +66,16 @@ const TMatrixAccessor* FetchMatrix(const TEventLink& link) {
 void DataToReal(const FpuSession& fpu, const TData& value, double& result) {
   switch (value.Kind) {
     case dkInteger:
-      result = value.IntValue;  // exact
+      result = value.IntValue;  // exact: fild, then a store that cannot round
       break;
     case dkString:
-      result = TextToReal(fpu, text::View(value.StrValue));
+      TextToReal(fpu, text::View(value.StrValue), result);
       break;
     case dkReal:
       CopyReal(result, value.RealValue);
       break;
     default:
-      result = 0.0;
+      SetRealBits(result, 0);  // 0.0
   }
 }
 

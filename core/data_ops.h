@@ -11,9 +11,11 @@
 namespace zemath {
 
 // Fire a new dkInteger or dkReal value, dropped afterwards (also when the
-// handler raises).
+// handler raises). x is taken by reference and copied as a bit pattern: a
+// double passed by value is moved through the FPU, which would quiet a
+// signalling NaN from a host.
 void FireInteger(const TEventLink& link, int32_t n);
-void FireReal(const TEventLink& link, double x);
+void FireReal(const TEventLink& link, const double& x);
 
 // Request and reply: a connected link's handler answers in value itself; an
 // unconnected link only sets the kind to dkNone.

@@ -34,9 +34,7 @@ bool IsTinyExtended(Extended r) {
   return (bytes[8] | (bytes[9] & 0x7F)) == 0 && significand != 0;
 }
 
-bool IsTinyStored(double d) {
-  uint64_t bits;
-  std::memcpy(&bits, &d, sizeof bits);
+bool IsTinyStored(uint64_t bits) {
   return (bits & 0x7FF0000000000000ull) == 0 && (bits & 0x000FFFFFFFFFFFFFull) != 0;
 }
 
@@ -47,7 +45,15 @@ FpuSession::FpuSession() : callerCw_(x87::ControlWord()) {
   x87::LoadControlWord(callerCw_ | x87::kExceptionMasks);
 }
 
-FpuSession::~FpuSession() { x87::LoadControlWord(callerCw_); }
+FpuSession::~FpuSession() {
+  DropPending();
+  x87::LoadControlWord(callerCw_);
+}
+
+void FpuSession::DropPendingFlags() const {
+  uint16_t pending = x87::StatusWord() & unmasked_;
+  if (pending) x87::ClearFlags(pending);
+}
 
 void FpuSession::Resume() {
   callerCw_ = x87::ControlWord();
@@ -65,9 +71,9 @@ void FpuSession::CheckExtended(Extended r) const {
   if ((unmasked_ & x87::kUnderflow) && IsTinyExtended(r)) RaiseFault(x87::kUnderflow);
 }
 
-void FpuSession::CheckStored(double d) const {
+void FpuSession::CheckStored(uint64_t bits) const {
   CheckFlags();
-  if ((unmasked_ & x87::kUnderflow) && IsTinyStored(d)) RaiseFault(x87::kUnderflow);
+  if ((unmasked_ & x87::kUnderflow) && IsTinyStored(bits)) RaiseFault(x87::kUnderflow);
 }
 
 void FpuSession::RaiseFault(uint16_t raised) const {

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+#include "platform/real_bits.h"
 #include "platform/x87.h"
 
 namespace zemath {
@@ -24,7 +25,7 @@ class FpuSession {
  public:
   // Saves the caller's control word and loads it with all exceptions masked.
   FpuSession();
-  // Loads the caller's control word back.
+  // Loads the caller's control word back, with no exception pending.
   ~FpuSession();
   FpuSession(const FpuSession&) = delete;
   FpuSession& operator=(const FpuSession&) = delete;
@@ -77,8 +78,14 @@ class FpuSession {
   // The one rounding of an extended value to a 64-bit stored real.
   double Store(Extended x) const {
     double d = x87::StoreReal(x);
-    if (unmasked_) CheckStored(d);
+    if (unmasked_) CheckStored(RealBits(d));
     return d;
+  }
+  // The same, written straight into dst: a double returned by value may be
+  // moved again through the FPU (fldl/fstpl), which flags a denormal.
+  void Store(Extended x, double& dst) const {
+    x87::StoreReal(x, dst);
+    if (unmasked_) CheckStored(RealBits(dst));
   }
   // The integer store in the current rounding mode; out of range or NaN is an
   // invalid operation, giving -2^63 where masked.
@@ -95,7 +102,10 @@ class FpuSession {
   // control word the host code left as the caller's settings from then on.
   class HostCall {
    public:
-    explicit HostCall(FpuSession& s) : s_(s) { x87::LoadControlWord(s_.callerCw_); }
+    explicit HostCall(FpuSession& s) : s_(s) {
+      s_.DropPending();
+      x87::LoadControlWord(s_.callerCw_);
+    }
     ~HostCall() { s_.Resume(); }
     HostCall(const HostCall&) = delete;
     HostCall& operator=(const HostCall&) = delete;
@@ -105,10 +115,19 @@ class FpuSession {
   };
 
  private:
+  // Clears any flag the caller unmasks before its word is loaded, so that
+  // nothing is left pending for the host. Every checked operation has already
+  // turned such a flag into a fault; one can only be left over from an x87
+  // instruction the compiler emitted (a double moved through st(0) flags a
+  // denormal), which is no fault of the evaluation.
+  void DropPending() const {
+    if (unmasked_) DropPendingFlags();
+  }
+  void DropPendingFlags() const;
   void Resume();
   void CheckFlags() const;
   void CheckExtended(Extended r) const;
-  void CheckStored(double d) const;
+  void CheckStored(uint64_t bits) const;
   [[noreturn]] void RaiseFault(uint16_t flags) const;
 
   uint16_t callerCw_;

@@ -20,9 +20,10 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-double TextToReal(const FpuSession& fpu, std::string_view text) {
-  double v = 0.0;
-  double scale = 1.0;
+void TextToReal(const FpuSession& fpu, std::string_view text, double& v) {
+  SetRealBits(v, 0);  // 0.0
+  double scale;
+  SetRealBits(scale, 0x3FF0000000000000ull);  // 1.0
   bool fraction = false;
   bool negative = false;
   size_t i = 0;
@@ -36,22 +37,22 @@ double TextToReal(const FpuSession& fpu, std::string_view text) {
       if (fraction) break;
       fraction = true;
     } else if (IsDigit(c)) {
-      Extended digit = static_cast<int32_t>(c - '0');
       if (!fraction) {
+        // v * 10 + code - 48, left to right.
         Extended code = static_cast<int32_t>(static_cast<unsigned char>(c));
-        v = fpu.Store(fpu.Sub(fpu.Add(fpu.Mul(fpu.Load(v), 10.0L), code), 48.0L));
+        fpu.Store(fpu.Sub(fpu.Add(fpu.Mul(fpu.Load(v), 10.0L), code), 48.0L), v);
       } else {
-        scale = fpu.Store(fpu.Mul(fpu.Load(scale), OneTenth()));
-        v = fpu.Store(fpu.Add(fpu.Mul(digit, fpu.Load(scale)), fpu.Load(v)));
+        Extended digit = static_cast<int32_t>(c - '0');
+        fpu.Store(fpu.Mul(fpu.Load(scale), OneTenth()), scale);
+        fpu.Store(fpu.Add(fpu.Mul(digit, fpu.Load(scale)), fpu.Load(v)), v);
       }
     } else if (c == 'E' || c == 'e') {
       int32_t n = TextToInt(text.substr(i + 1));
-      v = fpu.Store(fpu.Mul(fpu.Load(v), IntegerPower(fpu, 10.0L, n)));
+      fpu.Store(fpu.Mul(fpu.Load(v), IntegerPower(fpu, 10.0L, n)), v);
       break;
     }
   }
   if (negative) NegateReal(v);
-  return v;
 }
 
 int32_t TextToInt(std::string_view text) {

@@ -80,9 +80,11 @@ inline Extended Cos(Extended x) {
   asm volatile("fcos" : "+t"(x));
   return x;
 }
-// fptan leaves tan(x) in st(1) and pushes 1.0, which is dropped.
+// fptan leaves tan(x) in st(1) and pushes 1.0, which is dropped. The push
+// needs a free register: the st(7) clobber keeps the compiler from filling
+// the whole stack around it (a full stack would make fptan a stack fault).
 inline Extended Tan(Extended x) {
-  asm volatile("fptan\n\tfstp %%st(0)" : "+t"(x));
+  asm volatile("fptan\n\tfstp %%st(0)" : "+t"(x) : : "st(7)");
   return x;
 }
 // The angle of the point (x, y): fpatan computes atan(st(1) / st(0)).
@@ -130,6 +132,9 @@ inline double StoreReal(Extended x) {
   asm volatile("fstpl %0" : "=m"(d) : "t"(x) : "st");
   return d;
 }
+// The same store straight into its destination, so the stored real is not
+// moved again (a double returned by value travels through st(0)).
+inline void StoreReal(Extended x, double& d) { asm volatile("fstpl %0" : "=m"(d) : "t"(x) : "st"); }
 // Loads a 64-bit real (fld m64; raises invalid for a signalling NaN and
 // denormal for a denormal, as any x87 load does).
 inline Extended LoadReal(const double& d) {
