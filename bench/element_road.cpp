@@ -1,0 +1,70 @@
+// The element's own road: TZEMathParse::Calculate on an element with the
+// project's settings, the loop calling it directly, so nothing but the
+// element's work is timed.
+#include "bench/element_road.h"
+
+#include <benchmark/benchmark.h>
+
+#include "calc/element.h"
+#include "core/data.h"
+#include "core/link.h"
+#include "platform/real_bits.h"
+
+namespace zemath::bench {
+namespace {
+
+void ZE_REGISTER OnResult(void* target, TData* value, uint16_t) {
+  auto& out = *static_cast<ElementOutcome*>(target);
+  CopyReal(out.result, value->RealValue);
+  ++out.results;
+}
+
+void ZE_REGISTER OnError(void* target, TData*, uint16_t) { ++static_cast<ElementOutcome*>(target)->errors; }
+
+// The settings the project applies, in its order, and the two outputs wired
+// to out.
+void SetUp(TZEMathParse& e, const std::string& text, ElementOutcome& out) {
+  InstallDispatcher();
+  e.SetArgCount(2);
+  e.SetExprText(text);
+  e.RealResult = true;
+  double zero;
+  SetRealBits(zero, 0);
+  e.SetDefaultValue(zero);
+  e.SetAngleMode(0);
+  e.ResultLink = MakeLink(OnResult, &out, 0);
+  e.AuxLink = MakeLink(OnError, &out, 1);
+}
+
+TData RealRequest(double x) {
+  TData request;
+  request.Kind = dkReal;
+  CopyReal(request.RealValue, x);
+  return request;
+}
+
+}  // namespace
+
+ElementOutcome CalculateOnce(const std::string& text, double x) {
+  ElementOutcome out;
+  TZEMathParse e;
+  SetUp(e, text, out);
+  TData request = RealRequest(x);
+  TZEMathParse::Calculate(&e, &request, 0);
+  return out;
+}
+
+void TimeCalculate(benchmark::State& state, const std::string& text, double x) {
+  ElementOutcome out;
+  TZEMathParse e;
+  SetUp(e, text, out);
+  TData request = RealRequest(x);
+  for (auto _ : state) {
+    TZEMathParse::Calculate(&e, &request, 0);
+    benchmark::DoNotOptimize(out.result);
+  }
+  if (out.errors != 0 || out.results != state.iterations()) state.SkipWithError("a request failed");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+}  // namespace zemath::bench

@@ -1,0 +1,60 @@
+// The expression set that the benchmark times and the allocation test runs:
+// each text in the library's language and, for the peer parser, in its
+// syntax, with "a" and "b" where the library has "%1" and "%2".
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace zemath::bench {
+
+struct Expression {
+  std::string name;  // the row's label
+  std::string text;  // in the library's language
+  std::string peer;  // the same in the peer's syntax
+};
+
+// A sum of literals of about `bytes` characters (never more), cycling through
+// integers and reals of a few lengths, so the literal conversion sees both
+// kinds of token.
+inline std::string LiteralSum(size_t bytes) {
+  static const char* const kLiterals[] = {"1.5", "27", "0.125", "3.75", "400", "12.5", "6", "0.875"};
+  std::string s = kLiterals[0];
+  for (size_t i = 1;; ++i) {
+    std::string next = std::string(" + ") + kLiterals[i % 8];
+    if (s.size() + next.size() > bytes) break;
+    s += next;
+  }
+  return s;
+}
+
+// ((...((c12 * x + c11) * x + c10) ...) * x + c0): twelve multiply-add steps.
+inline std::string Horner(const std::string& x) {
+  static const char* const kCoefficients[] = {"1.5",  "- 2",   "+ 3.25", "- 4",  "+ 0.5",
+                                              "- 6",  "+ 7",   "- 8.75", "+ 9",  "- 10",
+                                              "+ 11.5", "- 12", "+ 0.25"};
+  std::string s = kCoefficients[0];
+  for (int i = 1; i <= 12; ++i) s = "(" + s + ")*" + x + " " + kCoefficients[i];
+  return s;
+}
+
+// The request value that every row evaluates with ("a" for the peer); the
+// second argument reads 0 ("b" = 0), as an unconnected "%2" does.
+inline constexpr double kRequestValue = 1.75;
+inline constexpr int kRequestInteger = 3;
+
+inline std::vector<Expression> ExpressionSet() {
+  return {
+      {"%1 + %2", "%1 + %2", "a + b"},
+      {"2*%1 + 3", "2*%1 + 3", "2*a + 3"},
+      {"sin^2 + cos^2", "sin(%1)^2 + cos(%1)^2", "sin(a)^2 + cos(a)^2"},
+      {"Horner, 12 steps", Horner("%1"), Horner("a")},
+      {"max/abs/sqrt/round", "max(abs(%1 - 3), sqrt(%1), round(%1 * 2.5, 0.5))",
+       "max(abs(a - 3), sqrt(a), rint(a * 2.5 / 0.5) * 0.5)"},
+      {"1 KiB sum", LiteralSum(1024), LiteralSum(1024)},
+      {"30 KiB sum", LiteralSum(30 * 1024), LiteralSum(30 * 1024)},
+  };
+}
+
+}  // namespace zemath::bench

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds the library and the benchmark in release mode (linux-i386-release)
+# and prints one table: ns per request for each expression of the set and
+# each way of evaluating it, with the ratios, all from the same run. Installs
+# what is missing first. Arguments go to the benchmark program (for example
+# --benchmark_filter=REGEX).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/setup.sh
+
+zemath_require cmake ninja-build g++-multilib libbenchmark-dev:i386 libmuparser-dev:i386
+
+cmake --preset linux-i386-release >/dev/null
+cmake --build --preset linux-i386-release --target zemath_bench >/dev/null
+# Progress lines go to stderr; the table to stdout.
+exec build/linux-i386-release/zemath_bench "$@"
