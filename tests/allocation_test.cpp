@@ -1,0 +1,231 @@
+// Requests allocate nothing: the heap allocations made while the library, as
+// a host links it, answers a thousand requests of each expression of the
+// benchmark's set through doWork, with integer and with real values, are
+// counted, and there must be none. On Linux the process's malloc family is
+// replaced by counting wrappers; on Windows, where the library carries its
+// own runtime, its imports of the allocation functions are redirected.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "expression_set.h"
+#include "zemath.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace {
+
+bool counting = false;
+long allocations = 0;
+
+void Count() {
+  if (counting) ++allocations;
+}
+
+}  // namespace
+
+#ifndef _WIN32
+// glibc's own entry points, which the wrappers forward to; free needs no
+// wrapper, since every block still comes from glibc's allocator.
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* block, size_t size);
+void* __libc_memalign(size_t alignment, size_t size);
+
+void* malloc(size_t size) noexcept {
+  Count();
+  return __libc_malloc(size);
+}
+void* calloc(size_t count, size_t size) noexcept {
+  Count();
+  return __libc_calloc(count, size);
+}
+void* realloc(void* block, size_t size) noexcept {
+  Count();
+  return __libc_realloc(block, size);
+}
+void* memalign(size_t alignment, size_t size) noexcept {
+  Count();
+  return __libc_memalign(alignment, size);
+}
+void* aligned_alloc(size_t alignment, size_t size) noexcept {
+  Count();
+  return __libc_memalign(alignment, size);
+}
+int posix_memalign(void** block, size_t alignment, size_t size) noexcept {
+  Count();
+  *block = __libc_memalign(alignment, size);
+  return *block ? 0 : ENOMEM;
+}
+}  // extern "C"
+
+namespace {
+bool InstallCounters() { return true; }
+}  // namespace
+
+#else
+namespace {
+
+// Replaces the address that module imports under the name function with
+// replacement, and returns the address it had (null when it has no such
+// import).
+void* RedirectImport(HMODULE module, const char* function, void* replacement) {
+  auto* base = reinterpret_cast<BYTE*>(module);
+  auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); d->Name; ++d) {
+    auto* name = reinterpret_cast<IMAGE_THUNK_DATA*>(base + (d->OriginalFirstThunk ? d->OriginalFirstThunk : d->FirstThunk));
+    auto* slot = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
+    for (; name->u1.AddressOfData; ++name, ++slot) {
+      if (IMAGE_SNAP_BY_ORDINAL(name->u1.Ordinal)) continue;
+      auto* byName = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + name->u1.AddressOfData);
+      if (std::strcmp(reinterpret_cast<const char*>(byName->Name), function) != 0) continue;
+      DWORD protection;
+      VirtualProtect(&slot->u1.Function, sizeof slot->u1.Function, PAGE_READWRITE, &protection);
+      void* original = reinterpret_cast<void*>(slot->u1.Function);
+      slot->u1.Function = reinterpret_cast<DWORD_PTR>(replacement);
+      VirtualProtect(&slot->u1.Function, sizeof slot->u1.Function, protection, &protection);
+      return original;
+    }
+  }
+  return nullptr;
+}
+
+using MallocFn = void*(__cdecl*)(size_t);
+using CallocFn = void*(__cdecl*)(size_t, size_t);
+using ReallocFn = void*(__cdecl*)(void*, size_t);
+using HeapAllocFn = LPVOID(WINAPI*)(HANDLE, DWORD, SIZE_T);
+using HeapReAllocFn = LPVOID(WINAPI*)(HANDLE, DWORD, LPVOID, SIZE_T);
+MallocFn realMalloc;
+CallocFn realCalloc;
+ReallocFn realRealloc;
+HeapAllocFn realHeapAlloc;
+HeapReAllocFn realHeapReAlloc;
+
+void* __cdecl CountingMalloc(size_t size) {
+  Count();
+  return realMalloc(size);
+}
+void* __cdecl CountingCalloc(size_t count, size_t size) {
+  Count();
+  return realCalloc(count, size);
+}
+void* __cdecl CountingRealloc(void* block, size_t size) {
+  Count();
+  return realRealloc(block, size);
+}
+LPVOID WINAPI CountingHeapAlloc(HANDLE heap, DWORD flags, SIZE_T size) {
+  Count();
+  return realHeapAlloc(heap, flags, size);
+}
+LPVOID WINAPI CountingHeapReAlloc(HANDLE heap, DWORD flags, LPVOID block, SIZE_T size) {
+  Count();
+  return realHeapReAlloc(heap, flags, block, size);
+}
+
+template <class Fn>
+void Redirect(HMODULE module, const char* function, Fn replacement, Fn& original) {
+  original = reinterpret_cast<Fn>(RedirectImport(module, function, reinterpret_cast<void*>(replacement)));
+}
+
+// The library's allocation imports, each redirected at most once. True when
+// the library imports malloc and HeapAlloc: the two it allocates with.
+bool InstallCounters() {
+  static bool installed = [] {
+    HMODULE library = GetModuleHandleA("zemath.dll");
+    if (!library) return false;
+    Redirect(library, "malloc", &CountingMalloc, realMalloc);
+    Redirect(library, "calloc", &CountingCalloc, realCalloc);
+    Redirect(library, "realloc", &CountingRealloc, realRealloc);
+    Redirect(library, "HeapAlloc", &CountingHeapAlloc, realHeapAlloc);
+    Redirect(library, "HeapReAlloc", &CountingHeapReAlloc, realHeapReAlloc);
+    return realMalloc != nullptr && realHeapAlloc != nullptr;
+  }();
+  return installed;
+}
+
+}  // namespace
+#endif
+
+namespace {
+
+using zemath::bench::Expression;
+
+struct Events {
+  long results = 0;
+  long errors = 0;
+} events;
+
+void ZEMATH_CDECL OnEvent(TDllData* data, uint32_t index, uint32_t) {
+  if (index == 0 && data->Kind == dkReal)
+    ++events.results;
+  else
+    ++events.errors;
+}
+
+// The allocations made by the requests that run while the object lives.
+class AllocationWindow {
+ public:
+  AllocationWindow() {
+    allocations = 0;
+    counting = true;
+  }
+  ~AllocationWindow() { counting = false; }
+  long Made() const { return allocations; }
+};
+
+class Allocations : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DllInit(OnEvent, nullptr, 0);
+    ASSERT_TRUE(InstallCounters());
+    events = Events();
+  }
+
+  static void SetText(const std::string& text) {
+    TDllData flat = {dkString, {0}, const_cast<char*>(text.c_str())};
+    doWork(&flat, 1);
+  }
+};
+
+// The counter sees the library's own allocations: a new text is copied into
+// blocks of the library's.
+TEST_F(Allocations, CountsTheLibrarysOwn) {
+  long n;
+  {
+    AllocationWindow window;
+    SetText("2*%1");
+    n = window.Made();
+  }
+  EXPECT_GE(n, 1);
+}
+
+TEST_F(Allocations, NoneAcrossAThousandRequestsOfEachExpression) {
+  int32_t integer = zemath::bench::kRequestInteger;
+  double real = zemath::bench::kRequestValue;
+  const TDllData requests[] = {{dkInteger, {0}, &integer}, {dkReal, {0}, &real}};
+  for (const Expression& x : zemath::bench::ExpressionSet()) {
+    for (const TDllData& request : requests) {
+      SetText(x.text);
+      events = Events();
+      long n;
+      {
+        AllocationWindow window;
+        for (int i = 0; i < 1000; ++i) doWork(&request, 0);
+        n = window.Made();
+      }
+      EXPECT_EQ(n, 0) << x.name << (request.Kind == dkInteger ? ", integer" : ", real");
+      EXPECT_EQ(events.results, 1000) << x.name;  // every request completed
+      EXPECT_EQ(events.errors, 0) << x.name;
+    }
+  }
+}
+
+}  // namespace
