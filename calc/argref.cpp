@@ -24,7 +24,7 @@ bool HasArgument(const TZEMathParse& e, size_t n) {
   return n <= e.ArgLinks.size() && n <= e.ArgCache.size() && n <= e.ArgCached.size();
 }
 
-bool TokenIs(const TZEMathParse& e, char c) { return e.Token.size() == 1 && e.Token[0] == c; }
+bool TokenIs(const TZEMathParse& e, char c) { return e.Token.Is(c); }
 
 // The index record of the call and item forms: dkReal holding i, unrounded.
 void MakeIndexRecord(TData& record, const double& i) {
@@ -131,8 +131,17 @@ void ReadPlain(TZEMathParse& e, size_t k, const TEventLink& link, double& result
     CopyReal(result, e.ArgCache[k]);
     return;
   }
-  TData out = FetchPlain(e, link);
-  DataToReal(Fpu(e), out, result);
+  if (IsConnected(link)) {
+    TData out = FetchPlain(e, link);
+    DataToReal(Fpu(e), out, result);
+  } else {
+    // What FetchDataOr makes of an unconnected link (a copy of InData, and
+    // InData consumed), without making the copy: the value is read where it
+    // lies, and no host code runs, so the control word need not change.
+    uint8_t kind = e.InData.Kind;
+    e.InData.Kind = dkNone;
+    DataToReal(Fpu(e), kind, e.InData, result);
+  }
   CopyReal(e.ArgCache[k], result);
   e.ArgCached[k] = 1;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/data.h"
+#include "calc/token_text.h"
 #include "core/link.h"
 #include "platform/fpu.h"
 
@@ -40,7 +41,7 @@ struct Evaluation {
 class TZEMathParse {
  public:
   int32_t ArgCount = 0;            // number of argument inputs, the length of the three arrays
-  std::string Token;               // text of the current token
+  TTokenText Token;                // text of the current token
   uint8_t TokenKind = tokNone;     // kind of the current token
   std::string ExprText;            // the expression text followed by the end mark
   int16_t Pos = 0;                 // 1-based scan position; -1 when idle after a completed evaluation

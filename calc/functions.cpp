@@ -4,6 +4,7 @@
 // evaluation's FPU session, so the caller's masks, rounding and precision rule.
 #include "calc/functions.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 
@@ -287,12 +288,46 @@ constexpr std::array<FunctionRow, 30> kFunctions = {{
     {"min", Arguments::List, Min},       {"max", Arguments::List, Max},
 }};
 
+// A name of at most 8 bytes as one number, its first byte lowest: names hold
+// no zero byte, so two names of that length are equal exactly when their
+// numbers are.
+constexpr uint64_t PackedName(std::string_view name) {
+  uint64_t key = 0;
+  for (size_t i = 0; i < name.size(); ++i) key |= uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
+  return key;
+}
+
+struct NameKey {
+  uint64_t key;
+  uint8_t number;
+};
+
+// The function names of kFunctions by their packed numbers, sorted for a
+// binary search.
+constexpr std::array<NameKey, kFunctions.size()> MakeNameKeys() {
+  std::array<NameKey, kFunctions.size()> keys{};
+  for (size_t i = 0; i < kFunctions.size(); ++i)
+    keys[i] = {PackedName(kFunctions[i].name), static_cast<uint8_t>(i + 1)};
+  std::sort(keys.begin(), keys.end(), [](const NameKey& a, const NameKey& b) { return a.key < b.key; });
+  return keys;
+}
+constexpr std::array<NameKey, kFunctions.size()> kNameKeys = MakeNameKeys();
+
+constexpr bool NamesFitKeys() {
+  for (const FunctionRow& f : kFunctions)
+    if (f.name.empty() || f.name.size() > 8) return false;
+  return true;
+}
+static_assert(NamesFitKeys());
+
 }  // namespace
 
 uint8_t FunctionNumber(std::string_view name) {
-  for (size_t i = 0; i < kFunctions.size(); ++i)
-    if (kFunctions[i].name == name) return static_cast<uint8_t>(i + 1);
-  return 0;
+  if (name.empty() || name.size() > 8) return 0;
+  uint64_t key = PackedName(name);
+  const NameKey* k = std::lower_bound(kNameKeys.begin(), kNameKeys.end(), key,
+                                      [](const NameKey& a, uint64_t b) { return a.key < b; });
+  return k != kNameKeys.end() && k->key == key ? k->number : 0;
 }
 
 // call -> name "(" sum { "," sum } ")", the number of sums by the function's
@@ -302,7 +337,7 @@ void EvalFunction(TZEMathParse& e, double& result, uint8_t number) {
   if (number < 1 || number > kFunctions.size()) RaiseSyntaxError();
   const FunctionRow& f = kFunctions[number - 1];
   NextToken(e);
-  if (e.Token != "(") RaiseSyntaxError();
+  if (!e.Token.Is('(')) RaiseSyntaxError();
   NextToken(e);
   ParseSum(e, result);
   const FpuSession& fpu = e.Running->Fpu;
@@ -312,27 +347,27 @@ void EvalFunction(TZEMathParse& e, double& result, uint8_t number) {
       f.formula(fpu, result, y, e.AngleFactor);
       break;
     case Arguments::Two:
-      if (e.Token != ",") RaiseSyntaxError();
+      if (!e.Token.Is(',')) RaiseSyntaxError();
       NextToken(e);
       ParseSum(e, y);
       f.formula(fpu, result, y, e.AngleFactor);
       break;
     case Arguments::Step:
-      if (e.Token == ",") {
+      if (e.Token.Is(',')) {
         NextToken(e);
         ParseSum(e, y);
       }
       f.formula(fpu, result, y, e.AngleFactor);
       break;
     case Arguments::List:
-      while (e.Token == ",") {
+      while (e.Token.Is(',')) {
         NextToken(e);
         ParseSum(e, y);
         f.formula(fpu, result, y, e.AngleFactor);
       }
       break;
   }
-  if (e.Token != ")") RaiseSyntaxError();
+  if (!e.Token.Is(')')) RaiseSyntaxError();
 }
 
 }  // namespace zemath

@@ -25,7 +25,7 @@ constexpr uint64_t kEBits = 0x4005BF0A8B145769;   // 2.718281828459045
 const FpuSession& Fpu(const TZEMathParse& e) { return e.Running->Fpu; }
 
 // Token tests compare the text exactly; names are already lower-cased.
-bool TokenIs(const TZEMathParse& e, char c) { return e.Token.size() == 1 && e.Token[0] == c; }
+bool TokenIs(const TZEMathParse& e, char c) { return e.Token.Is(c); }
 bool TokenIs(const TZEMathParse& e, std::string_view text) { return e.Token == text; }
 
 // Pos is 16 bits wide: the text before its first end mark must fit it.
@@ -90,6 +90,7 @@ void IntegerDivide(const FpuSession& fpu, Op op, double& left, const double& rig
 }
 
 Op ProductOp(const TZEMathParse& e) {
+  if (e.TokenKind != tokOperator && e.TokenKind != tokName) return Op::None;
   if (TokenIs(e, '*')) return Op::Mul;
   if (TokenIs(e, '/')) return Op::Div;
   if (TokenIs(e, "div")) return Op::IntDiv;
@@ -103,9 +104,14 @@ Op ProductOp(const TZEMathParse& e) {
     case tokReal:
       TextToReal(Fpu(e), e.Token, result);
       return true;
-    case tokInteger:  // 32 bits always fit a 64-bit real exactly
-      Fpu(e).Store(x87::LoadInt64(TextToInt(e.Token)), result);
+    case tokInteger: {  // 32 bits always fit a 64-bit real exactly
+      // Converted from the 32-bit integer itself: widening it to 64 bits
+      // first would have the FPU read 8 bytes just written as two halves,
+      // which stalls the load until the stores are done.
+      Extended n = TextToInt(e.Token);
+      Fpu(e).Store(n, result);
       return true;
+    }
     case tokName:
       if (TokenIs(e, "pi")) {
         SetRealBits(result, kPiBits);
@@ -121,56 +127,74 @@ Op ProductOp(const TZEMathParse& e) {
   }
 }
 
-void ParseProduct(TZEMathParse& e, double& result);
 void ParsePower(TZEMathParse& e, double& result);
 void ParseSigned(TZEMathParse& e, double& result);
 void ParsePrimary(TZEMathParse& e, double& result);
 
+// The levels below the sum are expanded into it, so that an operand costs no
+// call per level. Each level reads its operands at one place in a loop, so
+// each is expanded once.
+
 // product -> power { ("*" | "/" | "div" | "mod") power }
-void ParseProduct(TZEMathParse& e, double& result) {
-  ParsePower(e, result);
-  for (Op op; (op = ProductOp(e)) != Op::None;) {
+[[gnu::always_inline]] inline void ParseProduct(TZEMathParse& e, double& result) {
+  double right;
+  double* operand = &result;
+  for (Op op = Op::None;;) {
+    ParsePower(e, *operand);
+    if (op != Op::None) ApplyProductOp(Fpu(e), op, result, right);
+    if ((op = ProductOp(e)) == Op::None) return;
     NextToken(e);
-    double right;
-    ParsePower(e, right);
-    ApplyProductOp(Fpu(e), op, result, right);
+    operand = &right;
   }
 }
 
 // power -> signed { "^" signed }, left to right
-void ParsePower(TZEMathParse& e, double& result) {
-  ParseSigned(e, result);
-  while (TokenIs(e, '^')) {
+[[gnu::always_inline]] inline void ParsePower(TZEMathParse& e, double& result) {
+  double right;
+  double* operand = &result;
+  for (bool power = false;;) {
+    ParseSigned(e, *operand);
+    if (power) RealPower(Fpu(e), result, right);
+    if (!TokenIs(e, '^')) return;
+    power = true;
     NextToken(e);
-    double right;
-    ParseSigned(e, right);
-    RealPower(Fpu(e), result, right);
+    operand = &right;
   }
 }
 
 // signed -> [ "+" | "-" ] primary
-void ParseSigned(TZEMathParse& e, double& result) {
+[[gnu::always_inline]] inline void ParseSigned(TZEMathParse& e, double& result) {
   bool minus = TokenIs(e, '-');
   if (minus || TokenIs(e, '+')) NextToken(e);
   ParsePrimary(e, result);
   if (minus) NegateReal(result);
 }
 
+// "(" sum ")", entered on the "(" and left on the ")".
+[[gnu::noinline]] void ParseParenthesized(TZEMathParse& e, double& result) {
+  NextToken(e);
+  ParseSum(e, result);
+  if (!TokenIs(e, ')')) RaiseSyntaxError();
+}
+
+// A name that is not a constant: a function call, entered on the name and left
+// on its ")".
+[[gnu::noinline]] void ParseCall(TZEMathParse& e, double& result) {
+  uint8_t number = e.TokenKind == tokName ? FunctionNumber(e.Token) : 0;
+  if (number == 0) RaiseSyntaxError();  // an unknown name, or no operand at all
+  EvalFunction(e, result, number);
+}
+
 // primary -> argref | "(" sum ")" | real | integer | "pi" | "e" | function
-void ParsePrimary(TZEMathParse& e, double& result) {
+[[gnu::always_inline]] inline void ParsePrimary(TZEMathParse& e, double& result) {
   if (TokenIs(e, '%')) {
     ParseArgRef(e, result);
     return;
   }
-  if (TokenIs(e, '(')) {
-    NextToken(e);
-    ParseSum(e, result);
-    if (!TokenIs(e, ')')) RaiseSyntaxError();
-  } else if (!ReadValueToken(e, result)) {
-    uint8_t number = e.TokenKind == tokName ? FunctionNumber(e.Token) : 0;
-    if (number == 0) RaiseSyntaxError();  // an unknown name, or no operand at all
-    EvalFunction(e, result, number);
-  }
+  if (TokenIs(e, '('))
+    ParseParenthesized(e, result);
+  else if (!ReadValueToken(e, result))
+    ParseCall(e, result);
   NextToken(e);
 }
 
@@ -197,13 +221,19 @@ void ParseSum(TZEMathParse& e, double& result) {
   int& depth = e.Running->Depth;
   if (depth > kMaxNesting) RaiseSyntaxError();
   ++depth;
-  ParseProduct(e, result);
-  while (TokenIs(e, '+') || TokenIs(e, '-')) {
-    Op op = e.Token[0] == '+' ? Op::Add : Op::Sub;
+  double right;
+  double* operand = &result;
+  for (Op op = Op::None;;) {
+    ParseProduct(e, *operand);
+    if (op != Op::None) Apply(Fpu(e), op, result, right);
+    if (TokenIs(e, '+'))
+      op = Op::Add;
+    else if (TokenIs(e, '-'))
+      op = Op::Sub;
+    else
+      break;
     NextToken(e);
-    double right;
-    ParseProduct(e, right);
-    Apply(Fpu(e), op, result, right);
+    operand = &right;
   }
   --depth;
 }

@@ -1,13 +1,164 @@
-// The tokenizer: cuts ExprText into tokens one at a time.
+// The tokenizer: cuts ExprText into tokens one at a time, from Pos onwards.
+// It relies on the text ending with the end mark (or, failing that, on the
+// string's terminating zero): neither belongs to any character class that a
+// scanning loop takes, so no loop ever reads past the text. All of it is
+// inline: every grammar level reads its next token, and a call per token
+// would cost more than scanning most tokens does.
 #pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
 
 #include "calc/element.h"
 
 namespace zemath {
+namespace scan {
+
+// Character classes. A table lookup per byte keeps every loop of the scanner
+// to one load and one comparison, where the rules themselves would need chains
+// of range tests (names alone take four ranges).
+enum : uint8_t {
+  ccOther,     // unlisted: ends every loop, scanned as tokNone
+  ccBlank,     // tab and space
+  ccEnd,       // the end mark
+  ccPunct,     // % ( ) , [ ]
+  ccOperator,  // * + - / ^
+  ccPoint,     // .
+  ccDigit,     // 0 to 9; from here on, the classes that may continue a name
+  ccUpper,     // A to Z: lower-cased in names; from here on, name starts
+  ccLetter,    // a to z, _, and the bytes 192 to 255
+};
+
+constexpr std::array<uint8_t, 256> MakeClassTable() {
+  std::array<uint8_t, 256> t{};
+  t['\t'] = t[' '] = ccBlank;
+  t[static_cast<unsigned char>(kEndMark)] = ccEnd;
+  for (char c : std::string_view("%(),[]")) t[static_cast<unsigned char>(c)] = ccPunct;
+  for (char c : std::string_view("*+-/^")) t[static_cast<unsigned char>(c)] = ccOperator;
+  t['.'] = ccPoint;
+  for (int c = '0'; c <= '9'; ++c) t[c] = ccDigit;
+  for (int c = 'A'; c <= 'Z'; ++c) t[c] = ccUpper;
+  for (int c = 'a'; c <= 'z'; ++c) t[c] = ccLetter;
+  t['_'] = ccLetter;
+  for (int c = 192; c <= 255; ++c) t[c] = ccLetter;
+  return t;
+}
+
+inline constexpr std::array<uint8_t, 256> kClass = MakeClassTable();
+
+inline uint8_t ClassOf(const char* p) { return kClass[static_cast<unsigned char>(*p)]; }
+
+inline const char* SkipBlanks(const char* p) {
+  while (ClassOf(p) == ccBlank) ++p;
+  return p;
+}
+
+inline const char* SkipDigits(const char* p) {
+  while (ClassOf(p) == ccDigit) ++p;
+  return p;
+}
+
+inline bool IsSign(char c) { return c == '+' || c == '-'; }
+
+// An operator character: tokOperator, unless a sign follows it (blanks
+// between them or not); then an empty tokNone, left on that sign.
+inline const char* ScanOperator(TZEMathParse& e, const char* p) {
+  const char* next = SkipBlanks(p + 1);
+  if (!IsSign(*next)) {
+    e.Token.Assign(p, 1);
+    e.TokenKind = tokOperator;
+  }
+  return next;
+}
+
+// digits [ "." digits ] [ "E" [ sign ] digits ], at least one digit before the
+// exponent, with blanks allowed before and after the exponent letter and
+// after its sign, none of them kept in Token. Without an exponent the number
+// ends after the blanks that follow it; with one, right after its last digit.
+[[gnu::noinline]] inline const char* ScanNumber(TZEMathParse& e, const char* p) {
+  TTokenText& token = e.Token;
+  const char* start = p;
+  p = SkipDigits(p);
+  e.TokenKind = tokInteger;
+  if (*p == '.') {
+    p = SkipDigits(p + 1);
+    if (p - start == 1) {  // a point without digits: no exponent is looked for
+      token.Assign(start, 1);
+      e.TokenKind = tokNone;
+      return p;
+    }
+    e.TokenKind = tokReal;
+  }
+  token.Assign(start, static_cast<size_t>(p - start));
+  p = SkipBlanks(p);
+  if (*p != 'E' && *p != 'e') return p;
+  token.push_back(*p);
+  p = SkipBlanks(p + 1);
+  if (IsSign(*p)) {
+    token.push_back(*p);
+    p = SkipBlanks(p + 1);
+  }
+  if (ClassOf(p) != ccDigit) {  // malformed exponent: what was taken stays in Token
+    e.TokenKind = tokNone;
+    return p;
+  }
+  start = p;
+  p = SkipDigits(p);
+  token.Append(start, static_cast<size_t>(p - start));
+  e.TokenKind = tokReal;
+  return p;
+}
+
+// A name start, then letters, digits, "_" and bytes 192 to 255, with only the
+// ASCII capitals lower-cased.
+[[gnu::noinline]] inline const char* ScanName(TZEMathParse& e, const char* p) {
+  const char* start = p;
+  bool capitals = false;
+  do capitals |= ClassOf(p) == ccUpper;
+  while (ClassOf(++p) >= ccDigit);
+  TTokenText& token = e.Token;
+  token.Assign(start, static_cast<size_t>(p - start));
+  if (capitals)
+    for (char& c : token)
+      if (ClassOf(&c) == ccUpper) c = static_cast<char>(c + ('a' - 'A'));
+  e.TokenKind = tokName;
+  return p;
+}
+
+}  // namespace scan
 
 // Scans from Pos: leaves the token's text in Token and its kind in TokenKind
 // and moves Pos past what it consumed. Never raises; what it cannot use comes
 // back as tokNone.
-void NextToken(TZEMathParse& e);
+[[gnu::always_inline]] inline void NextToken(TZEMathParse& e) {
+  e.Token.clear();
+  e.TokenKind = tokNone;
+  const char* const text = e.ExprText.c_str();
+  const char* p = scan::SkipBlanks(text + (e.Pos - 1));
+  switch (scan::ClassOf(p)) {
+    case scan::ccEnd:  // stays on the end mark, so every later call ends here too
+      e.TokenKind = tokEnd;
+      break;
+    case scan::ccPunct:
+      e.Token.Assign(p++, 1);
+      e.TokenKind = tokPunct;
+      break;
+    case scan::ccOperator:
+      p = scan::ScanOperator(e, p);
+      break;
+    case scan::ccPoint:
+    case scan::ccDigit:
+      p = scan::ScanNumber(e, p);
+      break;
+    case scan::ccUpper:
+    case scan::ccLetter:
+      p = scan::ScanName(e, p);
+      break;
+    default:  // unlisted: tokNone, and Pos stays on the character
+      break;
+  }
+  e.Pos = static_cast<int16_t>(p - text + 1);
+}
 
 }  // namespace zemath

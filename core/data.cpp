@@ -7,11 +7,6 @@
 
 namespace zemath {
 
-TData::TData(const TData& other) {
-  std::memcpy(static_cast<void*>(this), &other, sizeof(TData));
-  text::AddRef(StrValue);
-}
-
 TData& TData::operator=(const TData& other) {
   if (this != &other) {
     char* old = StrValue;
@@ -21,7 +16,5 @@ TData& TData::operator=(const TData& other) {
   }
   return *this;
 }
-
-TData::~TData() { text::Release(StrValue); }
 
 }  // namespace zemath

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/text.h"
+
 namespace zemath {
 
 struct TEventLink;
@@ -33,11 +35,18 @@ struct TData {
 
   // A new value: dkNone, zero integer and real, empty text, no NextLink. All
   // bits zero, written with integer stores (an initializer "= 0.0" would
-  // have the compiler store the real with fldz/fstpl).
-  TData() { std::memset(static_cast<void*>(this), 0, sizeof(TData)); }
-  TData(const TData& other);
+  // have the compiler store the real with fldz/fstpl), word by word (a
+  // memset of the record is a library call on i386).
+  TData() {
+    uint32_t words[8] = {};
+    std::memcpy(static_cast<void*>(this), words, sizeof(TData));
+  }
+  TData(const TData& other) {
+    std::memcpy(static_cast<void*>(this), &other, sizeof(TData));
+    text::AddRef(StrValue);
+  }
   TData& operator=(const TData& other);
-  ~TData();
+  ~TData() { text::Release(StrValue); }
 };
 
 static_assert(sizeof(void*) == 4, "the wire records hold 32-bit addresses");

@@ -64,7 +64,11 @@ const TMatrixAccessor* FetchMatrix(const TEventLink& link) {
 }
 
 void DataToReal(const FpuSession& fpu, const TData& value, double& result) {
-  switch (value.Kind) {
+  DataToReal(fpu, value.Kind, value, result);
+}
+
+void DataToReal(const FpuSession& fpu, uint8_t kind, const TData& value, double& result) {
+  switch (kind) {
     case dkInteger:
       result = value.IntValue;  // exact: fild, then a store that cannot round
       break;

@@ -32,5 +32,8 @@ const TMatrixAccessor* FetchMatrix(const TEventLink& link);
 // else 0.0. The real is written to result, so a dkReal's bits are copied
 // without passing through the FPU.
 void DataToReal(const FpuSession& fpu, const TData& value, double& result);
+// The same for a value read as of the given kind, whatever its Kind field now
+// holds (a request's value that was consumed before it is converted).
+void DataToReal(const FpuSession& fpu, uint8_t kind, const TData& value, double& result);
 
 }  // namespace zemath

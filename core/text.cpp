@@ -55,15 +55,13 @@ char* New(std::string_view s) {
   return handle;
 }
 
-void AddRef(char* handle) {
-  if (!handle) return;
+void AddRefBlock(char* handle) {
   std::atomic_ref<int32_t> count(HeaderOf(handle)->count);
   if (count.load(std::memory_order_relaxed) < 0) return;
   count.fetch_add(1, std::memory_order_relaxed);
 }
 
-void Release(char* handle) {
-  if (!handle) return;
+void ReleaseBlock(char* handle) {
   Header* h = HeaderOf(handle);
   std::atomic_ref<int32_t> count(h->count);
   if (count.load(std::memory_order_relaxed) < 0) return;

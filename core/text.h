@@ -14,9 +14,16 @@ namespace zemath::text {
 // A new block holding a copy of s, with count 1; null for the empty text.
 char* New(std::string_view s);
 // Takes a reference: count + 1 (null and constants are left alone).
-void AddRef(char* handle);
-// Drops a reference: count - 1, freeing the block at 0.
-void Release(char* handle);
+void AddRefBlock(char* handle);
+inline void AddRef(char* handle) {
+  if (handle) AddRefBlock(handle);
+}
+// Drops a reference: count - 1, freeing the block at 0. The null test is
+// inline: most values carry no text.
+void ReleaseBlock(char* handle);
+inline void Release(char* handle) {
+  if (handle) ReleaseBlock(handle);
+}
 
 uint32_t Length(const char* handle);
 inline std::string_view View(const char* handle) { return {handle ? handle : "", Length(handle)}; }

@@ -1,0 +1,106 @@
+// The text of the current token. A token is set once per scan step and
+// compared several times, so the text lives in a buffer inside the element:
+// setting it copies a few bytes with fixed-size moves and calls nothing, and
+// comparing it with a constant text is a length test and a few bytes. A token
+// longer than the buffer (a very long number) moves to a heap block, which is
+// then kept for the element's later tokens.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace zemath {
+
+class TTokenText {
+ public:
+  TTokenText() = default;
+  TTokenText(const TTokenText& other) { Assign(other.data(), other.size()); }
+  TTokenText& operator=(const TTokenText& other) {
+    if (this != &other) Assign(other.data(), other.size());
+    return *this;
+  }
+  ~TTokenText() { delete[] heap_; }
+
+  const char* data() const { return data_; }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  char operator[](size_t i) const { return data_[i]; }
+  operator std::string_view() const { return {data_, size_}; }
+  operator std::string() const { return std::string(data_, size_); }
+
+  void clear() { size_ = 0; }
+  // The text := the n bytes at s.
+  void Assign(const char* s, size_t n) {
+    size_ = 0;
+    Append(s, n);
+  }
+  void Append(const char* s, size_t n) {
+    if (n > capacity_ - size_) Grow(size_ + n);
+    CopyBytes(data_ + size_, s, n);
+    size_ += static_cast<uint32_t>(n);
+  }
+  void push_back(char c) {
+    if (size_ == capacity_) Grow(size_ + 1);
+    data_[size_++] = c;
+  }
+  // The bytes of the text, to change in place (lower-casing a name).
+  char* begin() { return data_; }
+  char* end() { return data_ + size_; }
+
+  // True when the text is exactly c.
+  bool Is(char c) const { return size_ == 1 && data_[0] == c; }
+  friend bool operator==(const TTokenText& t, std::string_view s) {
+    return t.size_ == s.size() && std::memcmp(t.data_, s.data(), s.size()) == 0;
+  }
+
+ private:
+  static constexpr uint32_t kInline = 32;
+
+  // Copies n bytes with moves of fixed size (two that may overlap), reading
+  // nothing outside [s, s + n); a library call only past 16 bytes.
+  static void CopyBytes(char* d, const char* s, size_t n) {
+    if (n >= 8) {
+      if (n > 16) {
+        std::memcpy(d, s, n);
+        return;
+      }
+      uint64_t a, b;
+      std::memcpy(&a, s, 8);
+      std::memcpy(&b, s + n - 8, 8);
+      std::memcpy(d, &a, 8);
+      std::memcpy(d + n - 8, &b, 8);
+    } else if (n >= 4) {
+      uint32_t a, b;
+      std::memcpy(&a, s, 4);
+      std::memcpy(&b, s + n - 4, 4);
+      std::memcpy(d, &a, 4);
+      std::memcpy(d + n - 4, &b, 4);
+    } else if (n > 0) {
+      d[0] = s[0];
+      d[n / 2] = s[n / 2];
+      d[n - 1] = s[n - 1];
+    }
+  }
+
+  // Room for at least n bytes, keeping the text.
+  void Grow(size_t n) {
+    size_t capacity = capacity_ * 2 > n ? capacity_ * 2 : n;
+    char* block = new char[capacity];
+    std::memcpy(block, data_, size_);
+    delete[] heap_;
+    heap_ = block;
+    data_ = block;
+    capacity_ = static_cast<uint32_t>(capacity);
+  }
+
+  char* data_ = inline_;
+  uint32_t size_ = 0;
+  uint32_t capacity_ = kInline;
+  char* heap_ = nullptr;  // owned; data_ points into it once the text outgrew inline_
+  char inline_[kInline];
+};
+
+}  // namespace zemath
