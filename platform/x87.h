@@ -83,8 +83,15 @@ inline Extended Cos(Extended x) {
 // fptan leaves tan(x) in st(1) and pushes 1.0, which is dropped. The push
 // needs a free register: the st(7) clobber keeps the compiler from filling
 // the whole stack around it (a full stack would make fptan a stack fault).
+// Clang takes x87 clobbers only as a run from the register after the
+// operands up to st(7), so there all seven others are given up.
+#ifdef __clang__
+#define ZE_X87_TAN_CLOBBERS "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)"
+#else
+#define ZE_X87_TAN_CLOBBERS "st(7)"
+#endif
 inline Extended Tan(Extended x) {
-  asm volatile("fptan\n\tfstp %%st(0)" : "+t"(x) : : "st(7)");
+  asm volatile("fptan\n\tfstp %%st(0)" : "+t"(x) : : ZE_X87_TAN_CLOBBERS);
   return x;
 }
 // The angle of the point (x, y): fpatan computes atan(st(1) / st(0)).

@@ -1,21 +1,31 @@
 #!/usr/bin/env bash
 # Builds both targets (linux-i386 natively, mingw-i686 for wine) and runs every
-# test; exits non-zero when anything fails. Installs what is missing first.
+# test; then the whole suite again under AddressSanitizer and UBSan
+# (linux-i386-asan), zecalc under valgrind's memcheck over the test corpus,
+# and each fuzz target for a short, fixed number of inputs. Exits non-zero
+# when anything fails. Installs what is missing first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/setup.sh
 
 zemath_require cmake ninja-build g++-multilib g++-mingw-w64-i686 googletest \
-  wine wine32:i386 libc6-dbg:i386
+  wine wine32:i386 libc6-dbg:i386 lib32asan8 lib32ubsan1 valgrind \
+  clang libclang-rt-14-dev python3
 
 # The first wine start creates its prefix; do it before any test is timed.
 wine cmd /c exit >/dev/null 2>&1 || true
 
 status=0
-for preset in linux-i386 mingw-i686; do
+for preset in linux-i386 mingw-i686 linux-i386-asan; do
   echo "== $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
   ctest --preset "$preset" -j "$(nproc)" || status=1
 done
+
+echo "== leak check"
+bash scripts/leakcheck.sh build/linux-i386 || status=1
+
+echo "== fuzz targets, 20000 inputs each"
+bash scripts/fuzz.sh --runs 20000 || status=1
 exit $status

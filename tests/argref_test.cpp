@@ -388,7 +388,10 @@ TEST_F(ArgRefTest, MatrixFormRegistersAndStack) {
 // library's own entry types, as the evaluator makes it. Inside the evaluation
 // the caller restores its stack from its frame pointer, which would hide a
 // caller that removed GetCell's argument a second time; here nothing does.
-[[gnu::noinline]] int32_t StackDriftOverGetCell(const TMatrixAccessor& m, TData& out) {
+// Not instrumented in the sanitizer build, whose checks would make the
+// compiler pad the outgoing arguments and undo the padding only on return.
+#define ZE_UNINSTRUMENTED __attribute__((no_sanitize("address", "undefined")))
+[[gnu::noinline]] ZE_UNINSTRUMENTED int32_t StackDriftOverGetCell(const TMatrixAccessor& m, TData& out) {
   uint32_t before, after;
   asm volatile("movl %%esp, %0" : "=r"(before) : : "memory");
   m.GetCell(m.Context, 1, 2, &out);
@@ -396,7 +399,7 @@ TEST_F(ArgRefTest, MatrixFormRegistersAndStack) {
   return static_cast<int32_t>(after - before);
 }
 
-[[gnu::noinline]] int32_t StackDriftOverGetItem(const TArrayAccessor& a, TData& index, TData& out) {
+[[gnu::noinline]] ZE_UNINSTRUMENTED int32_t StackDriftOverGetItem(const TArrayAccessor& a, TData& index, TData& out) {
   uint32_t before, after;
   asm volatile("movl %%esp, %0" : "=r"(before) : : "memory");
   a.GetItem(a.Context, &index, &out);

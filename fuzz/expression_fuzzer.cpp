@@ -1,0 +1,209 @@
+// Fuzz target: one expression element, driven through its two inputs as the
+// project drives it. The input gives the host's control word, the element's
+// settings, the request value and the text; argument links may be connected
+// to a host side that answers with every kind of value (arrays and matrices
+// through real accessors), and that even sends the element a request from
+// inside its evaluation.
+//
+// Input: cw(2) flags(1) kind(1) payload(8) default(8) answers(1) text(rest)
+//   flags: bit 0 RealResult, bit 1 degrees, bit 2 argument links connected,
+//          bit 3 a second Calculate, bits 4-6 ArgCount
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "calc/element.h"
+#include "core/accessor.h"
+#include "core/data.h"
+#include "core/link.h"
+#include "core/text.h"
+#include "fuzz_host.h"
+
+namespace zemath::fuzz {
+namespace {
+
+struct Harness {
+  TZEMathParse* element = nullptr;
+  uint16_t cw = 0x037F;
+  uint8_t answers = 0;
+  uint64_t payload = 0;
+  uint32_t argCalls = 0;  // data requests and accessor calls so far
+  bool reentering = false;
+  // What the outputs fired for the request under way.
+  int results = 0, errors = 0, innerErrors = 0;
+  TData last;
+  TArrayAccessor array{};
+  TMatrixAccessor matrix{};
+  TEventLink forwardTo{};  // where a forwarding answer sends the value on
+} H;
+
+// Text for an answer: the payload's bytes up to its first zero.
+std::string_view PayloadText(const uint64_t& payload) {
+  const char* p = reinterpret_cast<const char*>(&payload);
+  return std::string_view(p, strnlen(p, sizeof payload));
+}
+
+// A host handler hands its text over to the library's record: the old text
+// of the record is dropped, the new one is a block of the library's layout.
+void Answer(TData& out, uint8_t kind, uint32_t seed) {
+  char* old = out.StrValue;
+  out.StrValue = nullptr;
+  out.Kind = kind;
+  uint64_t bits = H.payload ^ (static_cast<uint64_t>(seed) * 0x9E3779B97F4A7C15ull);
+  switch (kind) {
+    case dkInteger: out.IntValue = static_cast<int32_t>(bits); break;
+    case dkReal: std::memcpy(&out.RealValue, &bits, sizeof bits); break;
+    case dkString: out.StrValue = text::New(PayloadText(H.payload)); break;
+    case dkArray: out.IntValue = static_cast<int32_t>(reinterpret_cast<uintptr_t>(&H.array)); break;
+    case dkMatrix: out.IntValue = static_cast<int32_t>(reinterpret_cast<uintptr_t>(&H.matrix)); break;
+    default: out.IntValue = static_cast<int32_t>(bits); break;
+  }
+  text::Release(old);
+}
+
+uint8_t ZE_REGISTER GetItem(uint32_t context, TData* index, TData* out) {
+  CheckHostFpu(H.cw, "GetItem");
+  ZE_FUZZ_CHECK(context == 0xA11A, "array context");
+  ZE_FUZZ_CHECK(index->Kind == dkReal && out->Kind == dkNone, "item records");
+  uint32_t n = H.argCalls++;
+  static const uint8_t kinds[] = {dkNone, dkInteger, dkReal, dkString, 99};
+  Answer(*out, kinds[(H.answers + n) % 5], n);
+  return static_cast<uint8_t>((H.answers >> 3) + n) % 3;  // 0: no item
+}
+
+void ZE_REGISTER GetCell(uint32_t context, int32_t x, int32_t y, TData* out) {
+  CheckHostFpu(H.cw, "GetCell");
+  ZE_FUZZ_CHECK(context == 0xCE11, "matrix context");
+  ZE_FUZZ_CHECK(out->Kind == dkNone, "cell record");
+  uint32_t n = H.argCalls++;
+  static const uint8_t kinds[] = {dkNone, dkInteger, dkReal, dkString, dkArray};
+  Answer(*out, kinds[static_cast<uint32_t>(x ^ y ^ H.answers) % 5], n);
+}
+
+// The forwarded-to link: a second handler in the chain.
+void ZE_REGISTER Forwarded(void*, TData* value, uint16_t) {
+  ZE_FUZZ_CHECK(!(value->Kind & dkForward), "the flag is cleared before the next link");
+  Answer(*value, dkReal, H.argCalls++);
+}
+
+// A connected argument link: the host side of a data request.
+void ZE_REGISTER ArgAnswer(void* target, TData* value, uint16_t) {
+  ZE_FUZZ_CHECK(target == &H, "argument link target");
+  CheckHostFpu(H.cw, "argument link");
+  uint32_t n = H.argCalls++;
+  switch ((H.answers + n) % 10) {
+    case 0: break;  // left as it came: the call form reads its own index back
+    case 1: Answer(*value, dkNone, n); break;
+    case 2: Answer(*value, dkInteger, n); break;
+    case 3: Answer(*value, dkReal, n); break;
+    case 4: Answer(*value, dkString, n); break;
+    case 5: Answer(*value, dkArray, n); break;
+    case 6: Answer(*value, dkMatrix, n); break;
+    case 7: Answer(*value, static_cast<uint8_t>(3 + n % 120), n); break;
+    case 8:  // pass the value on to a second handler
+      value->Kind |= dkForward;
+      value->NextLink = (n & 1) ? &H.forwardTo : nullptr;
+      break;
+    case 9: {  // a request from inside the evaluation: refused, error kind 1
+      TData request;
+      request.Kind = dkInteger;
+      H.reentering = true;
+      TZEMathParse::Calculate(H.element, &request, 0);
+      TData text;
+      text.Kind = dkString;
+      text.StrValue = text::New("1+1");
+      TZEMathParse::ChangeExpression(H.element, &text, 1);
+      H.reentering = false;
+      break;
+    }
+  }
+}
+
+void ZE_REGISTER Receive(void* target, TData* value, uint16_t index) {
+  ZE_FUZZ_CHECK(target == &H, "output target");
+  CheckHostFpu(H.cw, "output");
+  if (H.reentering) {
+    ZE_FUZZ_CHECK(index == 1 && value->Kind == dkInteger && value->IntValue == 1,
+                  "a refused inner request fires error kind 1");
+    ++H.innerErrors;
+    return;
+  }
+  if (index == 0)
+    ++H.results;
+  else
+    ++H.errors;
+  H.last = *value;
+}
+
+void Calculate(TZEMathParse& e, TData& request) {
+  TData before = request;  // the request is only read
+  H.results = H.errors = 0;
+  LoadControlWord(H.cw);
+  TZEMathParse::Calculate(&e, &request, 0);
+  CheckHostFpu(H.cw, "after Calculate");
+  LoadControlWord(0x037F);
+
+  ZE_FUZZ_CHECK(H.results + H.errors == 1, "exactly one output fires", H.results, H.errors);
+  ZE_FUZZ_CHECK(e.Running == nullptr, "idle afterwards");
+  ZE_FUZZ_CHECK(std::memcmp(&before, &request, sizeof request) == 0, "the request is unchanged");
+  if (H.results) {
+    ZE_FUZZ_CHECK(e.Pos == -1, "a completed evaluation leaves the element idle", e.Pos);
+    ZE_FUZZ_CHECK(H.last.Kind == (e.RealResult ? dkReal : dkInteger), "result kind", H.last.Kind);
+    if (e.RealResult)
+      ZE_FUZZ_CHECK(std::memcmp(&H.last.RealValue, &e.LastResult, 8) == 0, "the result is LastResult");
+  } else {
+    ZE_FUZZ_CHECK(e.Pos >= 0, "a failed evaluation is marked", e.Pos);
+    ZE_FUZZ_CHECK(H.last.Kind == dkInteger && (H.last.IntValue == 0 || H.last.IntValue == 1),
+                  "error kind", H.last.Kind, H.last.IntValue);
+  }
+}
+
+}  // namespace
+}  // namespace zemath::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace zemath;
+  using namespace zemath::fuzz;
+  Input in(data, size);
+  HostWordScope restore;
+  InstallDispatcher();
+
+  H.cw = LoadControlWord(in.Word());  // as it reads back
+  LoadControlWord(0x037F);
+  uint8_t flags = in.Byte();
+  uint8_t kind = in.Byte();
+  H.payload = in.Qword();
+  uint64_t defaultBits = in.Qword();
+  H.answers = in.Byte();
+  std::string_view text = in.Rest();
+
+  TZEMathParse e;
+  H.element = &e;
+  H.argCalls = 0;
+  H.array = {{}, GetItem, 0xA11A};
+  H.matrix = {{}, GetCell, 0xCE11};
+  H.forwardTo = MakeLink(Forwarded, &H, 7);
+  e.SetArgCount((flags >> 4) & 7);
+  e.SetExprText(text);
+  e.RealResult = flags & 1;
+  double defaultValue;
+  std::memcpy(&defaultValue, &defaultBits, sizeof defaultValue);
+  e.SetDefaultValue(defaultValue);
+  e.SetAngleMode(flags & 2);
+  e.ResultLink = MakeLink(Receive, &H, 0);
+  e.AuxLink = MakeLink(Receive, &H, 1);
+  if (flags & 4)
+    for (size_t i = 0; i < e.ArgLinks.size(); ++i)
+      e.ArgLinks[i] = MakeLink(ArgAnswer, &H, static_cast<uint16_t>(i));
+
+  TData request;
+  Answer(request, kind, 0);
+  Calculate(e, request);
+  if (flags & 8) {
+    Answer(request, kind, 1);
+    Calculate(e, request);
+  }
+  H.last = TData();
+  return 0;
+}
