@@ -29,8 +29,13 @@ namespace {
 
 constexpr uint16_t kDefaultCw = 0x037F;  // all exceptions masked, 64-bit precision
 constexpr uint16_t kUnmaskedCw = 0x1332;  // invalid, zero-divide and overflow unmasked
-constexpr int kRepetitions = 5;
-constexpr double kMinTime = 0.1;  // seconds per repetition
+// Repetitions of every benchmark, run in a random order among all of them
+// (random interleaving), so that a slow spell of the machine spreads over all
+// rows instead of falling on a few. Each row reports its fastest repetition:
+// other work on the machine only ever adds time, so the minimum is the
+// figure that varies least from run to run.
+constexpr int kRepetitions = 9;
+constexpr double kMinTime = 0.05;  // seconds per repetition
 
 void LoadControlWord(uint16_t cw) {
   asm volatile("fnclex");  // a flag left over would trap at once under 0x1332
@@ -196,7 +201,7 @@ bool CheckRows(const std::vector<Expression>& set) {
 
 // ---- Collecting and printing -----------------------------------------------
 
-// Keeps the median of each benchmark's repetitions (ns per iteration), and
+// Keeps the fastest of each benchmark's repetitions (ns per iteration), and
 // prints a line per benchmark on stderr as it finishes.
 class Collector : public benchmark::BenchmarkReporter {
  public:
@@ -208,13 +213,16 @@ class Collector : public benchmark::BenchmarkReporter {
         failed = true;
         continue;
       }
-      if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;
+      if (run.run_type != Run::RT_Iteration) continue;
       std::string name = run.run_name.function_name;
-      ns[name] = run.GetAdjustedRealTime();
-      std::fprintf(stderr, "%-48s %12.1f ns\n", name.c_str(), ns[name]);
+      double t = run.GetAdjustedRealTime();
+      auto it = ns.find(name);
+      if (it == ns.end() || t < it->second) ns[name] = t;
+      if (++seen[name] == kRepetitions) std::fprintf(stderr, "%-48s %12.1f ns\n", name.c_str(), ns[name]);
     }
   }
   std::map<std::string, double> ns;
+  std::map<std::string, int> seen;
   bool failed = false;
 };
 
@@ -244,7 +252,7 @@ void PrintTable(const std::vector<Expression>& set, const Collector& c) {
     auto it = c.ns.find(name);
     return it == c.ns.end() ? NAN : it->second;
   };
-  std::printf("zemath benchmark: ns per request (median of %d repetitions), x87 control word 0x%04X\n",
+  std::printf("zemath benchmark: ns per request (fastest of %d repetitions), x87 control word 0x%04X\n",
               kRepetitions, kDefaultCw);
   std::printf("machine: %s, %d CPUs\n\n", CpuModel().c_str(), benchmark::CPUInfo::Get().num_cpus);
   std::printf("| expression | bytes | doWork | Calculate | muparser parse+eval | muparser eval | scan "
@@ -283,7 +291,6 @@ void Register(const std::vector<Expression>& set) {
   auto add = [](const std::string& name, auto&& fn) {
     benchmark::RegisterBenchmark(name.c_str(), fn)
         ->Repetitions(kRepetitions)
-        ->ReportAggregatesOnly(true)
         ->MinTime(kMinTime)
         ->Unit(benchmark::kNanosecond);
   };
@@ -306,6 +313,12 @@ void Register(const std::vector<Expression>& set) {
 
 int main(int argc, char** argv) {
   using namespace zemath::bench;
+  // Defaults first, so that the command line can override them.
+  std::vector<char*> args(argv, argv + argc);
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave);
+  argc = static_cast<int>(args.size());
+  argv = args.data();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 64;
   LoadControlWord(kDefaultCw);

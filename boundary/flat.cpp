@@ -9,30 +9,8 @@
 #include "platform/real_bits.h"
 
 namespace zemath {
-namespace {
 
-const char kEmptyText[] = "";
-
-}  // namespace
-
-TDllData DataToFlat(const TData& value) {
-  TDllData flat;
-  flat.Kind = value.Kind;
-  switch (value.Kind) {
-    case dkInteger:
-      flat.ValuePtr = &value.IntValue;
-      break;
-    case dkString:
-      flat.ValuePtr = value.StrValue ? value.StrValue : kEmptyText;
-      break;
-    case dkReal:
-      flat.ValuePtr = &value.RealValue;
-      break;
-    default:
-      break;
-  }
-  return flat;
-}
+const char kEmptyFlatText[] = "";
 
 void FlatToData(const TDllData& flat, TData& value) {
   value.Kind = flat.Kind;

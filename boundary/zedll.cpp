@@ -22,11 +22,6 @@ void TZEDLL::SetVarNames(std::string_view text) {
   VarLinks.resize(VarNames.Count());
 }
 
-void TZEDLL::RunMethod(TData& value, uint32_t index) {
-  uint16_t i = static_cast<uint16_t>(index);
-  if (i < EventNames.Count() && i < EventLinks.size()) FireLink(EventLinks[i], value);
-}
-
 void TZEDLL::ReadVar(TData& value, uint32_t index) {
   uint16_t i = static_cast<uint16_t>(index);
   if (i < VarNames.Count() && i < VarLinks.size()) FetchData(value, VarLinks[i]);

@@ -40,8 +40,12 @@ class TZEDLL {
   void SetVarNames(std::string_view text);
 
   // Fires EventLinks[index] with the caller's own value, when the low 16 bits
-  // of index name a method point; otherwise does nothing.
-  void RunMethod(TData& value, uint32_t index);
+  // of index name a method point; otherwise does nothing. Inline: every
+  // request comes through here.
+  void RunMethod(TData& value, uint32_t index) {
+    uint16_t i = static_cast<uint16_t>(index);
+    if (i < EventNames.Count() && i < EventLinks.size()) FireLink(EventLinks[i], value);
+  }
   // Fetches through VarLinks[index] into value (the request and the answer),
   // when the low 16 bits of index name a variable point; otherwise leaves
   // value exactly as it is.

@@ -39,7 +39,7 @@ int32_t CellIndex(const FpuSession& fpu, const double& i) {
 }
 
 // Each of these calls out of the element, under the caller's control word.
-TData FetchPlain(TZEMathParse& e, const TEventLink& link) {
+[[gnu::noinline]] TData FetchPlain(TZEMathParse& e, const TEventLink& link) {
   FpuSession::HostCall host(Fpu(e));
   return FetchDataOr(e.InData, link);
 }
@@ -71,7 +71,7 @@ void GetCell(TZEMathParse& e, const TMatrixAccessor& acc, int32_t x, int32_t y, 
 
 // matrix -> "%" n "[" sum "," sum "]", entered on the ",". The matrix is
 // asked for before the second index is read.
-void ParseMatrixForm(TZEMathParse& e, const TEventLink& link, const double& i, double& result) {
+[[gnu::noinline]] void ParseMatrixForm(TZEMathParse& e, const TEventLink& link, const double& i, double& result) {
   const TMatrixAccessor* acc = FetchMatrixOf(e, link);
   if (!acc) RaiseNoData();
   NextToken(e);
@@ -89,7 +89,7 @@ void ParseMatrixForm(TZEMathParse& e, const TEventLink& link, const double& i, d
 
 // bracket -> "%" n "[" sum ( "]" | "," sum "]" ), entered on the "[". The item
 // form evaluates its index, then asks for the array, then checks the "]".
-void ParseBracketForm(TZEMathParse& e, const TEventLink& link, double& result) {
+[[gnu::noinline]] void ParseBracketForm(TZEMathParse& e, const TEventLink& link, double& result) {
   NextToken(e);
   double i;
   ParseSum(e, i);
@@ -110,7 +110,7 @@ void ParseBracketForm(TZEMathParse& e, const TEventLink& link, double& result) {
 
 // call -> "%" n "(" sum ")", entered on the "(". The ")" is checked before the
 // request goes out; the link answers in the index record itself.
-void ParseCallForm(TZEMathParse& e, const TEventLink& link, double& result) {
+[[gnu::noinline]] void ParseCallForm(TZEMathParse& e, const TEventLink& link, double& result) {
   NextToken(e);
   double i;
   ParseSum(e, i);

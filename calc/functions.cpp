@@ -4,7 +4,6 @@
 // evaluation's FPU session, so the caller's masks, rounding and precision rule.
 #include "calc/functions.h"
 
-#include <algorithm>
 #include <array>
 #include <limits>
 
@@ -297,37 +296,53 @@ constexpr uint64_t PackedName(std::string_view name) {
   return key;
 }
 
-struct NameKey {
-  uint64_t key;
-  uint8_t number;
-};
-
-// The function names of kFunctions by their packed numbers, sorted for a
-// binary search.
-constexpr std::array<NameKey, kFunctions.size()> MakeNameKeys() {
-  std::array<NameKey, kFunctions.size()> keys{};
-  for (size_t i = 0; i < kFunctions.size(); ++i)
-    keys[i] = {PackedName(kFunctions[i].name), static_cast<uint8_t>(i + 1)};
-  std::sort(keys.begin(), keys.end(), [](const NameKey& a, const NameKey& b) { return a.key < b.key; });
-  return keys;
+// The slot of a packed name in the name table: a multiplicative hash of the
+// name's two halves into 64 slots, under which the thirty names all fall into
+// slots of their own (checked below), so a look-up is one hash, one load and
+// one comparison.
+constexpr uint32_t kNameSlotBits = 6;
+constexpr uint32_t NameSlot(uint64_t key) {
+  uint32_t mixed = static_cast<uint32_t>(key) + static_cast<uint32_t>(key >> 32) * 31u;
+  return (mixed * 0xAC954AB5u) >> (32 - kNameSlotBits);
 }
-constexpr std::array<NameKey, kFunctions.size()> kNameKeys = MakeNameKeys();
 
-constexpr bool NamesFitKeys() {
-  for (const FunctionRow& f : kFunctions)
-    if (f.name.empty() || f.name.size() > 8) return false;
+struct NameSlotEntry {
+  uint64_t key;    // the packed name, 0 for an empty slot
+  uint8_t number;  // its function number
+};
+using NameTable = std::array<NameSlotEntry, size_t{1} << kNameSlotBits>;
+
+constexpr NameTable MakeNameTable() {
+  NameTable table{};
+  for (size_t i = 0; i < kFunctions.size(); ++i) {
+    uint64_t key = PackedName(kFunctions[i].name);
+    table[NameSlot(key)] = {key, static_cast<uint8_t>(i + 1)};
+  }
+  return table;
+}
+constexpr NameTable kNameTable = MakeNameTable();
+
+// Every name is at most 8 bytes and has a slot of its own.
+constexpr bool NameTableHoldsEveryName() {
+  for (size_t i = 0; i < kFunctions.size(); ++i) {
+    std::string_view name = kFunctions[i].name;
+    if (name.empty() || name.size() > 8) return false;
+    if (kNameTable[NameSlot(PackedName(name))].number != i + 1) return false;
+  }
   return true;
 }
-static_assert(NamesFitKeys());
+static_assert(NameTableHoldsEveryName());
 
 }  // namespace
 
+uint8_t FunctionNumberOfKey(uint64_t key) {
+  const NameSlotEntry& slot = kNameTable[NameSlot(key)];
+  return slot.key == key ? slot.number : 0;
+}
+
 uint8_t FunctionNumber(std::string_view name) {
   if (name.empty() || name.size() > 8) return 0;
-  uint64_t key = PackedName(name);
-  const NameKey* k = std::lower_bound(kNameKeys.begin(), kNameKeys.end(), key,
-                                      [](const NameKey& a, uint64_t b) { return a.key < b; });
-  return k != kNameKeys.end() && k->key == key ? k->number : 0;
+  return FunctionNumberOfKey(PackedName(name));
 }
 
 // call -> name "(" sum { "," sum } ")", the number of sums by the function's

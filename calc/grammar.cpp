@@ -34,9 +34,10 @@ bool FitsPos(const std::string& text) {
          std::memchr(text.data(), kEndMark, kMaxExprLength + 1) != nullptr;
 }
 
-// The operations themselves stay out of line: the grammar levels recurse, and
-// whatever is inlined into them (the FPU temporaries, and under a sanitizer
-// their guard zones) would sit on the stack once per nesting level.
+// The operations themselves stay out of line, but for the sum's own: the
+// grammar levels recurse, and whatever is inlined into them (the FPU
+// temporaries, and under a sanitizer their guard zones) would sit on the stack
+// once per nesting level.
 
 enum class Op : uint8_t { None, Add, Sub, Mul, Div, IntDiv, IntMod };
 
@@ -52,6 +53,14 @@ enum class Op : uint8_t { None, Add, Sub, Mul, Div, IntDiv, IntMod };
     default: r = fpu.Div(a, b); break;
   }
   fpu.Store(r, left);
+}
+
+// left := left + right or left - right: the one operation of the sum level,
+// inline there, since every term of a long sum runs it.
+[[gnu::always_inline]] inline void ApplySum(const FpuSession& fpu, Op op, double& left, const double& right) {
+  Extended a = fpu.Load(left);
+  Extended b = fpu.Load(right);
+  fpu.Store(op == Op::Add ? fpu.Add(a, b) : fpu.Sub(a, b), left);
 }
 
 // The zero rule of "/", "div" and "mod": a right operand equal to zero (of
@@ -99,7 +108,7 @@ Op ProductOp(const TZEMathParse& e) {
 }
 
 // A literal or a constant as the current token; false for any other token.
-[[gnu::noinline]] bool ReadValueToken(const TZEMathParse& e, double& result) {
+[[gnu::always_inline]] inline bool ReadValueToken(const TZEMathParse& e, double& result) {
   switch (e.TokenKind) {
     case tokReal:
       TextToReal(Fpu(e), e.Token, result);
@@ -180,7 +189,7 @@ void ParsePrimary(TZEMathParse& e, double& result);
 // A name that is not a constant: a function call, entered on the name and left
 // on its ")".
 [[gnu::noinline]] void ParseCall(TZEMathParse& e, double& result) {
-  uint8_t number = e.TokenKind == tokName ? FunctionNumber(e.Token) : 0;
+  uint8_t number = e.TokenKind == tokName && e.Token.size() <= 8 ? FunctionNumberOfKey(e.Token.Packed()) : 0;
   if (number == 0) RaiseSyntaxError();  // an unknown name, or no operand at all
   EvalFunction(e, result, number);
 }
@@ -225,7 +234,7 @@ void ParseSum(TZEMathParse& e, double& result) {
   double* operand = &result;
   for (Op op = Op::None;;) {
     ParseProduct(e, *operand);
-    if (op != Op::None) Apply(Fpu(e), op, result, right);
+    if (op != Op::None) ApplySum(Fpu(e), op, result, right);
     if (TokenIs(e, '+'))
       op = Op::Add;
     else if (TokenIs(e, '-'))

@@ -1,7 +1,8 @@
 // The text of the current token. A token is set once per scan step and
 // compared several times, so the text lives in a buffer inside the element:
 // setting it copies a few bytes with fixed-size moves and calls nothing, and
-// comparing it with a constant text is a length test and a few bytes. A token
+// comparing it with a constant text is a length test and a few bytes, or,
+// for a one-byte text, one comparison. A token
 // longer than the buffer (a very long number) moves to a heap block, which is
 // then kept for the element's later tokens.
 #pragma once
@@ -31,7 +32,10 @@ class TTokenText {
   operator std::string_view() const { return {data_, size_}; }
   operator std::string() const { return std::string(data_, size_); }
 
-  void clear() { size_ = 0; }
+  void clear() {
+    size_ = 0;
+    single_ = kNotSingle;
+  }
   // The text := the n bytes at s.
   void Assign(const char* s, size_t n) {
     size_ = 0;
@@ -41,23 +45,38 @@ class TTokenText {
     if (n > capacity_ - size_) Grow(size_ + n);
     CopyBytes(data_ + size_, s, n);
     size_ += static_cast<uint32_t>(n);
+    NoteSingle();
   }
   void push_back(char c) {
     if (size_ == capacity_) Grow(size_ + 1);
     data_[size_++] = c;
+    NoteSingle();
   }
-  // The bytes of the text, to change in place (lower-casing a name).
-  char* begin() { return data_; }
-  char* end() { return data_ + size_; }
+  // Changes each byte c of the text to table[c].
+  void Translate(const uint8_t (&table)[256]) {
+    for (uint32_t i = 0; i < size_; ++i) data_[i] = static_cast<char>(table[static_cast<unsigned char>(data_[i])]);
+    NoteSingle();
+  }
+
+  // A text of at most 8 bytes as one number, its first byte lowest and zero
+  // bytes after its end. The buffer always has 8 bytes to read.
+  uint64_t Packed() const {
+    uint64_t key;
+    std::memcpy(&key, data_, sizeof key);
+    return size_ >= 8 ? key : key & ((uint64_t{1} << (8 * size_)) - 1);
+  }
 
   // True when the text is exactly c.
-  bool Is(char c) const { return size_ == 1 && data_[0] == c; }
+  bool Is(char c) const { return single_ == static_cast<unsigned char>(c); }
   friend bool operator==(const TTokenText& t, std::string_view s) {
     return t.size_ == s.size() && std::memcmp(t.data_, s.data(), s.size()) == 0;
   }
 
  private:
   static constexpr uint32_t kInline = 32;
+  static constexpr uint32_t kNotSingle = 0x100;  // no byte: the text is not one byte long
+
+  void NoteSingle() { single_ = size_ == 1 ? static_cast<unsigned char>(data_[0]) : kNotSingle; }
 
   // Copies n bytes with moves of fixed size (two that may overlap), reading
   // nothing outside [s, s + n); a library call only past 16 bytes.
@@ -99,8 +118,9 @@ class TTokenText {
   char* data_ = inline_;
   uint32_t size_ = 0;
   uint32_t capacity_ = kInline;
+  uint32_t single_ = kNotSingle;  // the byte of a one-byte text, so Is is one comparison
   char* heap_ = nullptr;  // owned; data_ points into it once the text outgrew inline_
-  char inline_[kInline];
+  char inline_[kInline] = {};
 };
 
 }  // namespace zemath

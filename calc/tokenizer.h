@@ -47,6 +47,16 @@ constexpr std::array<uint8_t, 256> MakeClassTable() {
 
 inline constexpr std::array<uint8_t, 256> kClass = MakeClassTable();
 
+// Each byte to itself, but the 26 ASCII capitals to their small letters.
+struct AsciiLowerTable {
+  uint8_t map[256];
+  constexpr AsciiLowerTable() : map() {
+    for (int c = 0; c < 256; ++c) map[c] = static_cast<uint8_t>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+  }
+};
+inline constexpr AsciiLowerTable kAsciiLowerTable;
+inline constexpr const uint8_t (&kAsciiLower)[256] = kAsciiLowerTable.map;
+
 inline uint8_t ClassOf(const char* p) { return kClass[static_cast<unsigned char>(*p)]; }
 
 inline const char* SkipBlanks(const char* p) {
@@ -119,9 +129,7 @@ inline const char* ScanOperator(TZEMathParse& e, const char* p) {
   while (ClassOf(++p) >= ccDigit);
   TTokenText& token = e.Token;
   token.Assign(start, static_cast<size_t>(p - start));
-  if (capitals)
-    for (char& c : token)
-      if (ClassOf(&c) == ccUpper) c = static_cast<char>(c + ('a' - 'A'));
+  if (capitals) token.Translate(kAsciiLower);
   e.TokenKind = tokName;
   return p;
 }

@@ -34,12 +34,12 @@ struct TData {
   uint32_t Pad3;
 
   // A new value: dkNone, zero integer and real, empty text, no NextLink. All
-  // bits zero, written with integer stores (an initializer "= 0.0" would
-  // have the compiler store the real with fldz/fstpl), word by word (a
-  // memset of the record is a library call on i386).
-  TData() {
-    uint32_t words[8] = {};
-    std::memcpy(static_cast<void*>(this), words, sizeof(TData));
+  // bits zero, written field by field with integer stores: a memset of the
+  // record is a library call on i386, and an initializer "= 0.0" would have
+  // the compiler store the real with fldz/fstpl.
+  TData() : Kind(0), Pad1{}, IntValue(0), StrValue(nullptr), Pad2(0), NextLink(nullptr), Pad3(0) {
+    uint64_t zero = 0;
+    std::memcpy(&RealValue, &zero, sizeof zero);
   }
   TData(const TData& other) {
     std::memcpy(static_cast<void*>(this), &other, sizeof(TData));

@@ -40,25 +40,16 @@ bool IsTinyStored(uint64_t bits) {
 
 }  // namespace
 
-FpuSession::FpuSession() : callerCw_(x87::ControlWord()) {
-  unmasked_ = ~callerCw_ & x87::kExceptionMasks;
-  x87::LoadControlWord(callerCw_ | x87::kExceptionMasks);
-}
-
-FpuSession::~FpuSession() {
-  DropPending();
-  x87::LoadControlWord(callerCw_);
-}
-
 void FpuSession::DropPendingFlags() const {
   uint16_t pending = x87::StatusWord() & unmasked_;
   if (pending) x87::ClearFlags(pending);
 }
 
-void FpuSession::Resume() {
-  callerCw_ = x87::ControlWord();
-  unmasked_ = ~callerCw_ & x87::kExceptionMasks;
-  x87::LoadControlWord(callerCw_ | x87::kExceptionMasks);
+void FpuSession::Mask() const { x87::LoadControlWord(callerCw_ | x87::kExceptionMasks); }
+
+void FpuSession::Unmask() const {
+  DropPendingFlags();
+  x87::LoadControlWord(callerCw_);
 }
 
 void FpuSession::CheckFlags() const {

@@ -24,9 +24,13 @@ namespace zemath {
 class FpuSession {
  public:
   // Saves the caller's control word and loads it with all exceptions masked.
-  FpuSession();
+  // A word that masks them all already (the usual one) is left as it is, and
+  // so nothing needs loading back either.
+  FpuSession() { Resume(); }
   // Loads the caller's control word back, with no exception pending.
-  ~FpuSession();
+  ~FpuSession() {
+    if (unmasked_) Unmask();
+  }
   FpuSession(const FpuSession&) = delete;
   FpuSession& operator=(const FpuSession&) = delete;
 
@@ -103,8 +107,7 @@ class FpuSession {
   class HostCall {
    public:
     explicit HostCall(FpuSession& s) : s_(s) {
-      s_.DropPending();
-      x87::LoadControlWord(s_.callerCw_);
+      if (s_.unmasked_) s_.Unmask();
     }
     ~HostCall() { s_.Resume(); }
     HostCall(const HostCall&) = delete;
@@ -120,11 +123,16 @@ class FpuSession {
   // turned such a flag into a fault; one can only be left over from an x87
   // instruction the compiler emitted (a double moved through st(0) flags a
   // denormal), which is no fault of the evaluation.
-  void DropPending() const {
-    if (unmasked_) DropPendingFlags();
-  }
   void DropPendingFlags() const;
-  void Resume();
+  // Takes the loaded control word as the caller's and masks every exception.
+  void Resume() {
+    callerCw_ = x87::ControlWord();
+    unmasked_ = ~callerCw_ & x87::kExceptionMasks;
+    if (unmasked_) Mask();
+  }
+  void Mask() const;
+  // Clears what the caller unmasks and loads the caller's word.
+  void Unmask() const;
   void CheckFlags() const;
   void CheckExtended(Extended r) const;
   void CheckStored(uint64_t bits) const;

@@ -22,7 +22,19 @@ inline double TextToReal(const FpuSession& fpu, std::string_view text) {
 }
 
 // An optional sign, then digits while they last, all modulo 2^32; the empty
-// text gives 0.
-int32_t TextToInt(std::string_view text);
+// text gives 0. Inline: every integer literal and argument number is one.
+inline int32_t TextToInt(std::string_view text) {
+  size_t i = 0;
+  bool negative = false;
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
+    negative = text[0] == '-';
+    i = 1;
+  }
+  uint32_t v = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+    v = v * 10u + static_cast<uint32_t>(text[i] - '0');
+  if (negative) v = 0u - v;
+  return static_cast<int32_t>(v);
+}
 
 }  // namespace zemath
