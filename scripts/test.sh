@@ -15,17 +15,24 @@ zemath_require cmake ninja-build g++-multilib g++-mingw-w64-i686 googletest \
 # The first wine start creates its prefix; do it before any test is timed.
 wine cmd /c exit >/dev/null 2>&1 || true
 
-status=0
+# step COMMAND...: one step of the run, counted as passed or failed.
+passed=0 failed=0
+step() {
+  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+}
+
 for preset in linux-i386 mingw-i686 linux-i386-asan; do
   echo "== $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
-  ctest --preset "$preset" -j "$(nproc)" || status=1
+  step ctest --preset "$preset" -j "$(nproc)"
 done
 
 echo "== leak check"
-bash scripts/leakcheck.sh build/linux-i386 || status=1
+step bash scripts/leakcheck.sh build/linux-i386
 
 echo "== fuzz targets, 20000 inputs each"
-bash scripts/fuzz.sh --runs 20000 || status=1
-exit $status
+step bash scripts/fuzz.sh --runs 20000
+
+echo "steps: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
