@@ -34,7 +34,7 @@ constexpr uint16_t kUnmaskedCw = 0x1332;  // invalid, zero-divide and overflow u
 // rows instead of falling on a few. Each row reports its fastest repetition:
 // other work on the machine only ever adds time, so the minimum is the
 // figure that varies least from run to run.
-constexpr int kRepetitions = 9;
+constexpr int kRepetitions = 15;
 constexpr double kMinTime = 0.05;  // seconds per repetition
 
 void LoadControlWord(uint16_t cw) {

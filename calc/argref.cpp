@@ -152,7 +152,7 @@ void ReadPlain(TZEMathParse& e, size_t k, const TEventLink& link, double& result
 void ParseArgRef(TZEMathParse& e, double& result) {
   NextToken(e);
   if (e.TokenKind != tokInteger) RaiseSyntaxError();
-  int32_t n = TextToInt(e.Token);  // wraps modulo 2^32
+  int32_t n = DigitsToInt(e.Token);  // TextToInt of the digits: wraps modulo 2^32
   if (n == 0) {
     CopyReal(result, e.LastResult);
     NextToken(e);

@@ -117,7 +117,7 @@ Op ProductOp(const TZEMathParse& e) {
       // Converted from the 32-bit integer itself: widening it to 64 bits
       // first would have the FPU read 8 bytes just written as two halves,
       // which stalls the load until the stores are done.
-      Extended n = TextToInt(e.Token);
+      Extended n = DigitsToInt(e.Token);
       Fpu(e).Store(n, result);
       return true;
     }
@@ -173,8 +173,11 @@ void ParsePrimary(TZEMathParse& e, double& result);
 
 // signed -> [ "+" | "-" ] primary
 [[gnu::always_inline]] inline void ParseSigned(TZEMathParse& e, double& result) {
-  bool minus = TokenIs(e, '-');
-  if (minus || TokenIs(e, '+')) NextToken(e);
+  bool minus = false;
+  if (e.TokenKind == tokOperator) {  // "+" and "-" are operator tokens only
+    minus = TokenIs(e, '-');
+    if (minus || TokenIs(e, '+')) NextToken(e);
+  }
   ParsePrimary(e, result);
   if (minus) NegateReal(result);
 }
@@ -196,14 +199,18 @@ void ParsePrimary(TZEMathParse& e, double& result);
 
 // primary -> argref | "(" sum ")" | real | integer | "pi" | "e" | function
 [[gnu::always_inline]] inline void ParsePrimary(TZEMathParse& e, double& result) {
-  if (TokenIs(e, '%')) {
+  // "%" and "(" are punctuation tokens only, so the kind is tested first: a
+  // literal, the commonest operand, then costs one test.
+  if (e.TokenKind != tokPunct) {
+    if (!ReadValueToken(e, result)) ParseCall(e, result);
+  } else if (TokenIs(e, '%')) {
     ParseArgRef(e, result);
     return;
-  }
-  if (TokenIs(e, '('))
+  } else if (TokenIs(e, '(')) {
     ParseParenthesized(e, result);
-  else if (!ReadValueToken(e, result))
-    ParseCall(e, result);
+  } else {
+    RaiseSyntaxError();  // ")", "," or a bracket where an operand must begin
+  }
   NextToken(e);
 }
 
@@ -212,7 +219,13 @@ void ParsePrimary(TZEMathParse& e, double& result);
 // expression -> sum end
 void EvaluateExpression(TZEMathParse& e, double& result) {
   size_t args = e.ArgCount > 0 ? std::min(static_cast<size_t>(e.ArgCount), e.ArgCached.size()) : 0;
-  std::fill_n(e.ArgCached.begin(), args, uint8_t{0});
+  // Flag by flag: there are few, and the compiler would make a library call
+  // of a loop it recognises as clearing memory.
+  uint8_t* flags = e.ArgCached.data();
+  for (size_t k = 0; k < args; ++k) {
+    flags[k] = 0;
+    asm("" : : "r"(flags + k));  // keeps the loop a loop
+  }
   if (e.Pos >= 0) CopyReal(e.LastResult, e.DefaultValue);  // the previous one failed
   e.Pos = 1;
   if (!FitsPos(e.ExprText)) RaiseSyntaxError();

@@ -38,8 +38,16 @@ class TTokenText {
   }
   // The text := the n bytes at s.
   void Assign(const char* s, size_t n) {
-    size_ = 0;
-    Append(s, n);
+    if (n > capacity_) Grow(n);
+    CopyBytes(data_, s, n);
+    size_ = static_cast<uint32_t>(n);
+    single_ = n == 1 ? static_cast<unsigned char>(s[0]) : kNotSingle;
+  }
+  // The text := the one byte c.
+  void AssignOne(char c) {
+    data_[0] = c;  // the buffer always has room for one byte
+    size_ = 1;
+    single_ = static_cast<unsigned char>(c);
   }
   void Append(const char* s, size_t n) {
     if (n > capacity_ - size_) Grow(size_ + n);
@@ -104,7 +112,7 @@ class TTokenText {
     }
   }
 
-  // Room for at least n bytes, keeping the text.
+  // Room for at least n bytes, keeping the first size_ of them.
   void Grow(size_t n) {
     size_t capacity = capacity_ * 2 > n ? capacity_ * 2 : n;
     char* block = new char[capacity];

@@ -76,33 +76,17 @@ inline bool IsSign(char c) { return c == '+' || c == '-'; }
 inline const char* ScanOperator(TZEMathParse& e, const char* p) {
   const char* next = SkipBlanks(p + 1);
   if (!IsSign(*next)) {
-    e.Token.Assign(p, 1);
+    e.Token.AssignOne(*p);
     e.TokenKind = tokOperator;
   }
   return next;
 }
 
-// digits [ "." digits ] [ "E" [ sign ] digits ], at least one digit before the
-// exponent, with blanks allowed before and after the exponent letter and
-// after its sign, none of them kept in Token. Without an exponent the number
-// ends after the blanks that follow it; with one, right after its last digit.
-[[gnu::noinline]] inline const char* ScanNumber(TZEMathParse& e, const char* p) {
+// The exponent of a number, entered on its "E" or "e" with the mantissa in
+// Token: the letter as written, an optional sign, digits. Blanks may stand
+// after the letter and after the sign; none is kept.
+[[gnu::noinline]] inline const char* ScanExponent(TZEMathParse& e, const char* p) {
   TTokenText& token = e.Token;
-  const char* start = p;
-  p = SkipDigits(p);
-  e.TokenKind = tokInteger;
-  if (*p == '.') {
-    p = SkipDigits(p + 1);
-    if (p - start == 1) {  // a point without digits: no exponent is looked for
-      token.Assign(start, 1);
-      e.TokenKind = tokNone;
-      return p;
-    }
-    e.TokenKind = tokReal;
-  }
-  token.Assign(start, static_cast<size_t>(p - start));
-  p = SkipBlanks(p);
-  if (*p != 'E' && *p != 'e') return p;
   token.push_back(*p);
   p = SkipBlanks(p + 1);
   if (IsSign(*p)) {
@@ -113,11 +97,33 @@ inline const char* ScanOperator(TZEMathParse& e, const char* p) {
     e.TokenKind = tokNone;
     return p;
   }
-  start = p;
+  const char* start = p;
   p = SkipDigits(p);
   token.Append(start, static_cast<size_t>(p - start));
   e.TokenKind = tokReal;
   return p;
+}
+
+// digits [ "." digits ] [ "E" [ sign ] digits ], at least one digit before the
+// exponent, with blanks allowed before and after the exponent letter and
+// after its sign, none of them kept in Token. Without an exponent the number
+// ends after the blanks that follow it; with one, right after its last digit.
+[[gnu::noinline]] inline const char* ScanNumber(TZEMathParse& e, const char* p) {
+  const char* start = p;
+  p = SkipDigits(p);
+  uint8_t kind = tokInteger;
+  if (*p == '.') {
+    p = SkipDigits(p + 1);
+    if (p - start == 1) {  // a point without digits: no exponent is looked for
+      e.Token.Assign(start, 1);
+      return p;  // TokenKind stays the tokNone that NextToken set
+    }
+    kind = tokReal;
+  }
+  e.Token.Assign(start, static_cast<size_t>(p - start));
+  e.TokenKind = kind;
+  p = SkipBlanks(p);
+  return *p == 'E' || *p == 'e' ? ScanExponent(e, p) : p;
 }
 
 // A name start, then letters, digits, "_" and bytes 192 to 255, with only the
@@ -149,7 +155,7 @@ inline const char* ScanOperator(TZEMathParse& e, const char* p) {
       e.TokenKind = tokEnd;
       break;
     case scan::ccPunct:
-      e.Token.Assign(p++, 1);
+      e.Token.AssignOne(*p++);
       e.TokenKind = tokPunct;
       break;
     case scan::ccOperator:

@@ -63,24 +63,4 @@ const TMatrixAccessor* FetchMatrix(const TEventLink& link) {
   return reinterpret_cast<const TMatrixAccessor*>(FetchAccessor(link, dkMatrix));
 }
 
-void DataToReal(const FpuSession& fpu, const TData& value, double& result) {
-  DataToReal(fpu, value.Kind, value, result);
-}
-
-void DataToReal(const FpuSession& fpu, uint8_t kind, const TData& value, double& result) {
-  switch (kind) {
-    case dkInteger:
-      result = value.IntValue;  // exact: fild, then a store that cannot round
-      break;
-    case dkString:
-      TextToReal(fpu, text::View(value.StrValue), result);
-      break;
-    case dkReal:
-      CopyReal(result, value.RealValue);
-      break;
-    default:
-      SetRealBits(result, 0);  // 0.0
-  }
-}
-
 }  // namespace zemath

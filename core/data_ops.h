@@ -6,7 +6,10 @@
 #include "core/accessor.h"
 #include "core/data.h"
 #include "core/link.h"
+#include "core/text.h"
 #include "platform/fpu.h"
+#include "platform/number_text.h"
+#include "platform/real_bits.h"
 
 namespace zemath {
 
@@ -30,10 +33,26 @@ const TMatrixAccessor* FetchMatrix(const TEventLink& link);
 
 // dkInteger and dkReal as they are, dkString through TextToReal, anything
 // else 0.0. The real is written to result, so a dkReal's bits are copied
-// without passing through the FPU.
-void DataToReal(const FpuSession& fpu, const TData& value, double& result);
-// The same for a value read as of the given kind, whatever its Kind field now
-// holds (a request's value that was consumed before it is converted).
-void DataToReal(const FpuSession& fpu, uint8_t kind, const TData& value, double& result);
+// without passing through the FPU. The form with a kind reads the value as of
+// that kind, whatever its Kind field now holds (a request's value that was
+// consumed before it is converted). Inline: every argument read converts one.
+inline void DataToReal(const FpuSession& fpu, uint8_t kind, const TData& value, double& result) {
+  switch (kind) {
+    case dkInteger:
+      result = value.IntValue;  // exact: fild, then a store that cannot round
+      break;
+    case dkString:
+      TextToReal(fpu, text::View(value.StrValue), result);
+      break;
+    case dkReal:
+      CopyReal(result, value.RealValue);
+      break;
+    default:
+      SetRealBits(result, 0);  // 0.0
+  }
+}
+inline void DataToReal(const FpuSession& fpu, const TData& value, double& result) {
+  DataToReal(fpu, value.Kind, value, result);
+}
 
 }  // namespace zemath

@@ -35,6 +35,9 @@ class FpuSession {
   FpuSession& operator=(const FpuSession&) = delete;
 
   uint16_t CallerControlWord() const { return callerCw_; }
+  // True when the caller masks every exception: then no check can fail, and
+  // the bare instructions do what the checked operations do.
+  bool MasksAll() const { return unmasked_ == 0; }
 
   // Raises the fault of the first flag the caller unmasks, if any is up.
   void Check() const {

@@ -20,9 +20,27 @@ constexpr uint16_t kRoundDown = 0x0400;  // the rounding control field: toward -
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-}  // namespace
+// The operations of the digit steps: the session's checked ones, or the bare
+// instructions when the caller masks every exception (the same work, without
+// a test after each).
+struct CheckedOps {
+  static Extended Add(const FpuSession& fpu, Extended a, Extended b) { return fpu.Add(a, b); }
+  static Extended Sub(const FpuSession& fpu, Extended a, Extended b) { return fpu.Sub(a, b); }
+  static Extended Mul(const FpuSession& fpu, Extended a, Extended b) { return fpu.Mul(a, b); }
+  static Extended Load(const FpuSession& fpu, const double& d) { return fpu.Load(d); }
+  static void Store(const FpuSession& fpu, Extended x, double& d) { fpu.Store(x, d); }
+};
+struct MaskedOps {
+  static Extended Add(const FpuSession&, Extended a, Extended b) { return x87::Add(a, b); }
+  static Extended Sub(const FpuSession&, Extended a, Extended b) { return x87::Sub(a, b); }
+  static Extended Mul(const FpuSession&, Extended a, Extended b) { return x87::Mul(a, b); }
+  static Extended Load(const FpuSession&, const double& d) { return x87::LoadReal(d); }
+  static void Store(const FpuSession&, Extended x, double& d) { x87::StoreReal(x, d); }
+};
 
-void TextToReal(const FpuSession& fpu, std::string_view text, double& v) {
+// TextToReal with the given operations.
+template <class Ops>
+void TextToRealWith(const FpuSession& fpu, std::string_view text, double& v) {
   SetRealBits(v, 0);  // 0.0
   double scale;       // 1, until the first fraction digit stores it
   bool scaled = false;
@@ -45,7 +63,7 @@ void TextToReal(const FpuSession& fpu, std::string_view text, double& v) {
   for (; p != end && IsDigit(*p) && whole <= kExactLimit; ++p) whole = whole * 10u + static_cast<uint32_t>(*p - '0');
   if (whole != 0) {
     Extended exact = static_cast<int32_t>(whole);
-    fpu.Store(exact, v);
+    Ops::Store(fpu, exact, v);
   } else if (p != first && (fpu.CallerControlWord() & x87::kRoundingControl) == kRoundDown) {
     NegateReal(v);
   }
@@ -55,12 +73,12 @@ void TextToReal(const FpuSession& fpu, std::string_view text, double& v) {
   while (p != end) {
     if (!fraction) {
       for (; p != end && IsDigit(*p); ++p)  // v * 10 + code - 48, left to right
-        fpu.Store(fpu.Sub(fpu.Add(fpu.Mul(fpu.Load(v), 10.0L), kDigitCode[*p - '0']), 48.0L), v);
+        Ops::Store(fpu, Ops::Sub(fpu, Ops::Add(fpu, Ops::Mul(fpu, Ops::Load(fpu, v), 10.0L), kDigitCode[*p - '0']), 48.0L), v);
     } else {
       for (; p != end && IsDigit(*p); ++p) {
-        fpu.Store(fpu.Mul(scaled ? fpu.Load(scale) : 1.0L, kOneTenth), scale);
+        Ops::Store(fpu, Ops::Mul(fpu, scaled ? Ops::Load(fpu, scale) : 1.0L, kOneTenth), scale);
         scaled = true;
-        fpu.Store(fpu.Add(fpu.Mul(kDigitValue[*p - '0'], fpu.Load(scale)), fpu.Load(v)), v);
+        Ops::Store(fpu, Ops::Add(fpu, Ops::Mul(fpu, kDigitValue[*p - '0'], Ops::Load(fpu, scale)), Ops::Load(fpu, v)), v);
       }
     }
     if (p == end) break;
@@ -75,6 +93,15 @@ void TextToReal(const FpuSession& fpu, std::string_view text, double& v) {
     ++p;
   }
   if (negative) NegateReal(v);
+}
+
+}  // namespace
+
+void TextToReal(const FpuSession& fpu, std::string_view text, double& v) {
+  if (fpu.MasksAll())
+    TextToRealWith<MaskedOps>(fpu, text, v);
+  else
+    TextToRealWith<CheckedOps>(fpu, text, v);
 }
 
 }  // namespace zemath
