@@ -3,7 +3,7 @@
 // settings, the request value and the text; argument links may be connected
 // to a host side that answers with every kind of value (arrays and matrices
 // through real accessors), and that even sends the element a request from
-// inside its evaluation.
+// inside its evaluation or loads a control word of its own.
 //
 // Input: cw(2) flags(1) kind(1) payload(8) default(8) answers(1) text(rest)
 //   flags: bit 0 RealResult, bit 1 degrees, bit 2 argument links connected,
@@ -92,7 +92,7 @@ void ZE_REGISTER ArgAnswer(void* target, TData* value, uint16_t) {
   ZE_FUZZ_CHECK(target == &H, "argument link target");
   CheckHostFpu(H.cw, "argument link");
   uint32_t n = H.argCalls++;
-  switch ((H.answers + n) % 10) {
+  switch ((H.answers + n) % 11) {
     case 0: break;  // left as it came: the call form reads its own index back
     case 1: Answer(*value, dkNone, n); break;
     case 2: Answer(*value, dkInteger, n); break;
@@ -117,6 +117,10 @@ void ZE_REGISTER ArgAnswer(void* target, TData* value, uint16_t) {
       H.reentering = false;
       break;
     }
+    case 10:  // the host changes its own control word: it rules from now on
+      H.cw = LoadControlWord(static_cast<uint16_t>(H.payload >> (n % 4 * 16)));
+      Answer(*value, dkInteger, n);
+      break;
   }
 }
 
