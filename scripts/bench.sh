@@ -8,7 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/setup.sh
 
-zemath_require cmake ninja-build g++-multilib libbenchmark-dev:i386 libmuparser-dev:i386
+# googletest: the build configures the tests too, though only the benchmark is built.
+zemath_require cmake ninja-build g++-multilib googletest libbenchmark-dev:i386 libmuparser-dev:i386
 
 cmake --preset linux-i386-release >/dev/null
 cmake --build --preset linux-i386-release --target zemath_bench >/dev/null
