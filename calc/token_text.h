@@ -1,10 +1,9 @@
 // The text of the current token. A token is set once per scan step and
 // compared several times, so the text lives in a buffer inside the element:
 // setting it copies a few bytes with fixed-size moves and calls nothing, and
-// comparing it with a constant text is a length test and a few bytes, or,
-// for a one-byte text, one comparison. A token
-// longer than the buffer (a very long number) moves to a heap block, which is
-// then kept for the element's later tokens.
+// comparing it with a constant text is a length test and a few bytes (one
+// comparison for a one-byte text). A token longer than the buffer (a very
+// long number) moves to a heap block, which is then kept for later tokens.
 #pragma once
 
 #include <cstddef>

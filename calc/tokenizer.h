@@ -1,9 +1,10 @@
 // The tokenizer: cuts ExprText into tokens one at a time, from Pos onwards.
 // It relies on the text ending with the end mark (or, failing that, on the
 // string's terminating zero): neither belongs to any character class that a
-// scanning loop takes, so no loop ever reads past the text. All of it is
-// inline: every grammar level reads its next token, and a call per token
-// would cost more than scanning most tokens does.
+// scanning loop takes, so no loop ever reads past the text. It lives in this
+// header so that NextToken is expanded into every grammar level that reads a
+// token (a call per token would cost more than scanning most tokens does);
+// the scans of numbers, exponents and names stay calls of their own.
 #pragma once
 
 #include <array>
