@@ -38,15 +38,11 @@ constexpr uint16_t kTowardZero = 0x0F7F;
 constexpr double kRadians = 1.0;
 const double kDegrees = RealFromBits(0x3F91DF46A2529D39);
 
-// An expected outcome: a bit pattern, or an error code.
-struct Expect {
-  bool ok;
-  uint64_t bits;
-  int code;
-};
-constexpr Expect B(uint64_t bits) { return {true, bits, 0}; }
-constexpr Expect N(double d) { return B(std::bit_cast<uint64_t>(d)); }
-constexpr Expect Err(int code) { return {false, 0, code}; }
+using test::B;
+using test::Describe;
+using test::Err;
+using test::Expect;
+using test::N;
 
 constexpr Expect kSyntax = Err(errSyntax);
 constexpr Expect kInvalid = Err(errInvalidOp);
@@ -69,16 +65,6 @@ struct Case {
   Expect want;
 };
 
-std::string Describe(const Outcome& o) {
-  char buf[64];
-  if (o.ok)
-    snprintf(buf, sizeof buf, "0x%016llX (%.17g)", static_cast<unsigned long long>(o.bits),
-             RealFromBits(o.bits));
-  else
-    snprintf(buf, sizeof buf, "error %d", o.code);
-  return buf;
-}
-std::string Describe(const Expect& x) { return Describe(Outcome{x.ok, x.bits, x.code}); }
 
 // A fresh element in the given angle unit, idle after a completed evaluation
 // whose result was last.
@@ -578,16 +564,7 @@ TEST(HostFpu, FlagsAndControlWordAfterAFunction) {
     e.ExprText = std::string(row.text) + kEndMark;
     test::SetHostControlWord(row.cw);
     uint16_t cwLoaded = test::HostControlWord();
-    Outcome got{false, 0, -1};
-    try {
-      Evaluation ev;
-      e.Running = &ev;
-      double r = 0;
-      EvaluateExpression(e, r);
-      got = {true, RealBits(r), 0};
-    } catch (const Exception& x) {
-      got.code = x.Code();
-    }
+    Outcome got = test::EvaluateLoaded(e);
     uint16_t cw = test::HostControlWord();
     uint16_t sw = test::HostStatusWord();
     test::SetHostControlWord(kMasked);

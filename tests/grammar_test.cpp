@@ -25,15 +25,11 @@ namespace {
 using test::EvaluateText;
 using test::Outcome;
 
-// An expected outcome: a bit pattern, or an error code.
-struct Expect {
-  bool ok;
-  uint64_t bits;
-  int code;
-};
-constexpr Expect B(uint64_t bits) { return {true, bits, 0}; }
-constexpr Expect N(double d) { return B(std::bit_cast<uint64_t>(d)); }
-constexpr Expect Err(int code) { return {false, 0, code}; }
+using test::B;
+using test::Describe;
+using test::Err;
+using test::Expect;
+using test::N;
 constexpr Expect kSyntax = Err(errSyntax);
 
 constexpr uint64_t kPlusInf = 0x7FF0000000000000;
@@ -41,16 +37,6 @@ constexpr uint64_t kMinusInf = 0xFFF0000000000000;
 constexpr uint64_t kMaxReal = 0x7FEFFFFFFFFFFFFF;
 constexpr uint64_t kIndefinite = 0xFFF8000000000000;  // the x87 default NaN
 constexpr uint64_t kInt64Min = 0xC3E0000000000000;    // -2^63
-
-std::string Describe(const Outcome& o) {
-  char buf[40];
-  if (o.ok)
-    snprintf(buf, sizeof buf, "0x%016llX", static_cast<unsigned long long>(o.bits));
-  else
-    snprintf(buf, sizeof buf, "error %d", o.code);
-  return buf;
-}
-std::string Describe(const Expect& x) { return Describe(Outcome{x.ok, x.bits, x.code}); }
 
 void ExpectOutcome(const std::string& text, uint16_t cw, const Expect& want) {
   Outcome got = EvaluateText(text, cw);
@@ -439,16 +425,7 @@ TEST(Evaluate, LeavesTheHostFpuAsItWas) {
     test::SetHostControlWord(row.cw);
     RaiseHostFlags(row.flagsBefore);
     uint16_t cwLoaded = test::HostControlWord();
-    Outcome got{false, 0, -1};
-    try {
-      Evaluation ev;
-      e.Running = &ev;
-      double r = 0;
-      EvaluateExpression(e, r);
-      got = {true, std::bit_cast<uint64_t>(r), 0};
-    } catch (const Exception& x) {
-      got.code = x.Code();
-    }
+    Outcome got = test::EvaluateLoaded(e);
     uint16_t cw = test::HostControlWord();
     uint16_t sw = test::HostStatusWord();
     test::SetHostControlWord(0x037F);
