@@ -21,19 +21,14 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 python3 fuzz/make_seeds.py tests --batch "$work/corpus.txt"
 
-# The plain interface keeps its project reachable (PlainHost): no leak of any
-# kind may show. Under --env the record zecalc drops at exit takes its project
-# with it, so there only a definitely lost block other than that record fails.
+# Both interfaces keep their projects reachable (PlainHost, and the host
+# record zecalc keeps): no leak of any kind may show.
 status=0
 for mode in plain env; do
-  if [[ $mode == plain ]]; then
-    args=(--batch) kinds=definite,indirect
-  else
-    args=(--env --batch) kinds=definite
-  fi
-  if valgrind --tool=memcheck --leak-check=full --errors-for-leak-kinds=$kinds \
-    --show-leak-kinds=$kinds --suppressions=scripts/leakcheck.supp \
-    --error-exitcode=99 --log-file="$work/$mode.log" \
+  args=(--batch)
+  [[ $mode == env ]] && args=(--env --batch)
+  if valgrind --tool=memcheck --leak-check=full --errors-for-leak-kinds=definite,indirect \
+    --show-leak-kinds=definite,indirect --error-exitcode=99 --log-file="$work/$mode.log" \
     "$build/zecalc" "${args[@]}" <"$work/corpus.txt" >"$work/$mode.out"; then
     printf 'leakcheck %-5s %s lines: %s\n' "$mode" "$(wc -l <"$work/$mode.out")" \
       "$(grep -o 'ERROR SUMMARY: [0-9]* errors' "$work/$mode.log")"

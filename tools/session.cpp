@@ -68,11 +68,16 @@ class Session::FpuScope {
   const Session& s_;
 };
 
+// No export releases a host record: like any host, zecalc keeps its address
+// for as long as the library is loaded, past the session that made it.
+THostRecord* kept_host_record = nullptr;
+
 Session::Session(const Exports& exports, bool env, std::optional<uint16_t> fpu)
     : exports_(exports), env_(env), fpu_(fpu), own_cw_(ReadControlWord()) {
   FpuScope scope(*this);
   if (env_) {
     exports_.ze_DllInit(OnEnvEvent, IgnoreEnvData, UserValueOf(this), &host_);
+    kept_host_record = host_;
   } else {
     exports_.DllInit(OnPlainEvent, IgnorePlainData, UserValueOf(this));
   }
