@@ -12,14 +12,8 @@
 #include <vector>
 
 #include "host_fpu.h"
+#include "host_library.h"
 #include "zemath.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#include <unistd.h>
-#endif
 
 // tests/host_thunk.S: calls fn in the register convention, returns the bytes
 // it left on the stack.
@@ -28,74 +22,8 @@ extern "C" int32_t ze_call_register(const void* fn, uint32_t eax, uint32_t edx, 
 
 namespace {
 
-// ---- Loading ---------------------------------------------------------------
-
-struct Library {
-  std::string error;  // empty when every export was found
-  TDllInitExport DllInit = nullptr;
-  TDoWorkExport doWork = nullptr;
-  TGetVarExport GetVar = nullptr;
-  TZeDllInitExport zeDllInit = nullptr;
-  TZeDoWorkExport zeDoWork = nullptr;
-  TZeGetVarExport zeGetVar = nullptr;
-  TZePointsInfoExport zePointsInfo = nullptr;
-  TZeIconExport zeIcon = nullptr;
-};
-
-// The library beside the test binary's build directory, as the build places it.
-std::string LibraryPath() {
-#ifdef _WIN32
-  char buf[MAX_PATH];
-  DWORD n = GetModuleFileNameA(nullptr, buf, sizeof buf);
-  std::string path(buf, n);
-  path.erase(path.find_last_of("\\/") + 1);
-#else
-  char buf[4096];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf);
-  std::string path(buf, n > 0 ? static_cast<size_t>(n) : 0);
-  path.erase(path.rfind('/') + 1);
-#endif
-  return path + ZEMATH_LIBRARY_RELPATH;
-}
-
-template <class Fn>
-void Resolve(void* handle, const char* name, Fn& fn, std::string& error) {
-#ifdef _WIN32
-  void* p = reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
-#else
-  void* p = dlsym(handle, name);
-#endif
-  if (!p) error += std::string(" missing ") + name;
-  fn = reinterpret_cast<Fn>(p);
-}
-
-Library Load() {
-  Library lib;
-  std::string path = LibraryPath();
-#ifdef _WIN32
-  void* handle = LoadLibraryA(path.c_str());
-#else
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-#endif
-  if (!handle) {
-    lib.error = "cannot load " + path;
-    return lib;
-  }
-  Resolve(handle, "DllInit", lib.DllInit, lib.error);
-  Resolve(handle, "doWork", lib.doWork, lib.error);
-  Resolve(handle, "GetVar", lib.GetVar, lib.error);
-  Resolve(handle, "_ze_DllInit", lib.zeDllInit, lib.error);
-  Resolve(handle, "_ze_doWork", lib.zeDoWork, lib.error);
-  Resolve(handle, "_ze_GetVar", lib.zeGetVar, lib.error);
-  Resolve(handle, "_ze_PointsInfo", lib.zePointsInfo, lib.error);
-  Resolve(handle, "_ze_Icon", lib.zeIcon, lib.error);
-  return lib;
-}
-
-const Library& Lib() {
-  static const Library lib = Load();
-  return lib;
-}
+using zemath::test::Lib;
+using zemath::test::Library;
 
 uint64_t Bits(double x) {
   uint64_t b;

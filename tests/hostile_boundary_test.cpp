@@ -17,14 +17,8 @@
 #include <vector>
 
 #include "host_fpu.h"
+#include "host_library.h"
 #include "zemath.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#include <unistd.h>
-#endif
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer's allocator keeps the count (its header is not installed for
 // every target).
@@ -39,58 +33,7 @@ using zemath::test::HostControlWord;
 using zemath::test::HostStatusWord;
 using zemath::test::SetHostControlWord;
 
-// ---- Loading ---------------------------------------------------------------
-
-struct Library {
-  bool loaded = false;
-  TDllInitExport DllInit = nullptr;
-  TDoWorkExport doWork = nullptr;
-  TGetVarExport GetVar = nullptr;
-  TZeDllInitExport zeDllInit = nullptr;
-  TZeDoWorkExport zeDoWork = nullptr;
-  TZeGetVarExport zeGetVar = nullptr;
-};
-
-std::string LibraryPath() {
-#ifdef _WIN32
-  char buf[MAX_PATH];
-  DWORD n = GetModuleFileNameA(nullptr, buf, sizeof buf);
-  std::string path(buf, n);
-  path.erase(path.find_last_of("\\/") + 1);
-#else
-  char buf[4096];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf);
-  std::string path(buf, n > 0 ? static_cast<size_t>(n) : 0);
-  path.erase(path.rfind('/') + 1);
-#endif
-  return path + ZEMATH_LIBRARY_RELPATH;
-}
-
-template <class Fn>
-bool Resolve(void* handle, const char* name, Fn& fn) {
-#ifdef _WIN32
-  fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name)));
-#else
-  fn = reinterpret_cast<Fn>(dlsym(handle, name));
-#endif
-  return fn != nullptr;
-}
-
-const Library& Lib() {
-  static const Library lib = [] {
-    Library l;
-#ifdef _WIN32
-    void* h = LoadLibraryA(LibraryPath().c_str());
-#else
-    void* h = dlopen(LibraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
-#endif
-    l.loaded = h && Resolve(h, "DllInit", l.DllInit) && Resolve(h, "doWork", l.doWork) &&
-               Resolve(h, "GetVar", l.GetVar) && Resolve(h, "_ze_DllInit", l.zeDllInit) &&
-               Resolve(h, "_ze_doWork", l.zeDoWork) && Resolve(h, "_ze_GetVar", l.zeGetVar);
-    return l;
-  }();
-  return lib;
-}
+using zemath::test::Lib;
 
 // Heap bytes in use: the sanitizer's count in a sanitizer build, glibc's
 // arena on Linux, the busy blocks of every process heap on Windows.
@@ -238,7 +181,7 @@ void SendText(uint32_t index, const std::string& s) {
 class PlainHost : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(Lib().loaded);
+    ASSERT_EQ(Lib().error, "");
     Lib().DllInit(PlainEvent, PlainEvent, 1);
     events.clear();
     onEvent = nullptr;
