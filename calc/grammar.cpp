@@ -56,8 +56,18 @@ enum class Op : uint8_t { None, Add, Sub, Mul, Div, IntDiv, IntMod };
 }
 
 // left := left + right or left - right: the one operation of the sum level,
-// inline there, since every term of a long sum runs it.
+// inline there, since every term of a long sum runs it. When the caller masks
+// every exception no check can fail, so the bare instructions stand alone,
+// with one test for all four.
 [[gnu::always_inline]] inline void ApplySum(const FpuSession& fpu, Op op, double& left, const double& right) {
+  if (fpu.MasksAll()) {
+    // Right first, so that left lands on top where the instruction wants it;
+    // the order of masked loads changes nothing, their flags just stay set.
+    Extended b = x87::LoadReal(right);
+    Extended a = x87::LoadReal(left);
+    x87::StoreReal(op == Op::Add ? x87::Add(a, b) : x87::Sub(a, b), left);
+    return;
+  }
   Extended a = fpu.Load(left);
   Extended b = fpu.Load(right);
   fpu.Store(op == Op::Add ? fpu.Add(a, b) : fpu.Sub(a, b), left);
@@ -98,12 +108,16 @@ void IntegerDivide(const FpuSession& fpu, Op op, double& left, const double& rig
     IntegerDivide(fpu, op, left, right);
 }
 
+// "*" and "/" are operator tokens, "div" and "mod" names: each kind is
+// tested for its own only, so a "+" ends the product after two tests.
 Op ProductOp(const TZEMathParse& e) {
-  if (e.TokenKind != tokOperator && e.TokenKind != tokName) return Op::None;
-  if (TokenIs(e, '*')) return Op::Mul;
-  if (TokenIs(e, '/')) return Op::Div;
-  if (TokenIs(e, "div")) return Op::IntDiv;
-  if (TokenIs(e, "mod")) return Op::IntMod;
+  if (e.TokenKind == tokOperator) {
+    if (TokenIs(e, '*')) return Op::Mul;
+    if (TokenIs(e, '/')) return Op::Div;
+  } else if (e.TokenKind == tokName) {
+    if (TokenIs(e, "div")) return Op::IntDiv;
+    if (TokenIs(e, "mod")) return Op::IntMod;
+  }
   return Op::None;
 }
 
@@ -254,7 +268,7 @@ void ParseSum(TZEMathParse& e, double& result) {
       op = Op::Sub;
     else
       break;
-    NextToken(e);
+    NextTermToken(e);
     operand = &right;
   }
   --depth;

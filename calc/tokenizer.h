@@ -79,6 +79,9 @@ inline const char* ScanOperator(TZEMathParse& e, const char* p) {
   if (!IsSign(*next)) {
     e.Token.AssignOne(*p);
     e.TokenKind = tokOperator;
+  } else {
+    e.Token.clear();
+    e.TokenKind = tokNone;
   }
   return next;
 }
@@ -109,7 +112,7 @@ inline const char* ScanOperator(TZEMathParse& e, const char* p) {
 // exponent, with blanks allowed before and after the exponent letter and
 // after its sign, none of them kept in Token. Without an exponent the number
 // ends after the blanks that follow it; with one, right after its last digit.
-[[gnu::noinline]] inline const char* ScanNumber(TZEMathParse& e, const char* p) {
+[[gnu::always_inline]] inline const char* ScanNumberInline(TZEMathParse& e, const char* p) {
   const char* start = p;
   p = SkipDigits(p);
   uint8_t kind = tokInteger;
@@ -117,7 +120,8 @@ inline const char* ScanOperator(TZEMathParse& e, const char* p) {
     p = SkipDigits(p + 1);
     if (p - start == 1) {  // a point without digits: no exponent is looked for
       e.Token.Assign(start, 1);
-      return p;  // TokenKind stays the tokNone that NextToken set
+      e.TokenKind = tokNone;
+      return p;
     }
     kind = tokReal;
   }
@@ -126,6 +130,9 @@ inline const char* ScanOperator(TZEMathParse& e, const char* p) {
   p = SkipBlanks(p);
   return *p == 'E' || *p == 'e' ? ScanExponent(e, p) : p;
 }
+
+// The same, as a call: what most sites expand.
+[[gnu::noinline]] inline const char* ScanNumber(TZEMathParse& e, const char* p) { return ScanNumberInline(e, p); }
 
 // A name start, then letters, digits, "_" and bytes 192 to 255, with only the
 // ASCII capitals lower-cased.
@@ -145,14 +152,16 @@ inline const char* ScanOperator(TZEMathParse& e, const char* p) {
 
 // Scans from Pos: leaves the token's text in Token and its kind in TokenKind
 // and moves Pos past what it consumed. Never raises; what it cannot use comes
-// back as tokNone.
+// back as tokNone. Each case sets both Token and TokenKind, so that neither is
+// written twice for a token. With kNumberInline the number scan is expanded
+// in place instead of called (see NextTermToken).
+template <bool kNumberInline = false>
 [[gnu::always_inline]] inline void NextToken(TZEMathParse& e) {
-  e.Token.clear();
-  e.TokenKind = tokNone;
   const char* const text = e.ExprText.c_str();
   const char* p = scan::SkipBlanks(text + (e.Pos - 1));
   switch (scan::ClassOf(p)) {
     case scan::ccEnd:  // stays on the end mark, so every later call ends here too
+      e.Token.clear();
       e.TokenKind = tokEnd;
       break;
     case scan::ccPunct:
@@ -164,16 +173,23 @@ inline const char* ScanOperator(TZEMathParse& e, const char* p) {
       break;
     case scan::ccPoint:
     case scan::ccDigit:
-      p = scan::ScanNumber(e, p);
+      p = kNumberInline ? scan::ScanNumberInline(e, p) : scan::ScanNumber(e, p);
       break;
     case scan::ccUpper:
     case scan::ccLetter:
       p = scan::ScanName(e, p);
       break;
     default:  // unlisted: tokNone, and Pos stays on the character
+      e.Token.clear();
+      e.TokenKind = tokNone;
       break;
   }
   e.Pos = static_cast<int16_t>(p - text + 1);
 }
+
+// NextToken for the token after a "+" or "-" of a sum: the start of a term,
+// most often a number, so the number scan is expanded there, the one site
+// that every term of a long sum passes.
+[[gnu::always_inline]] inline void NextTermToken(TZEMathParse& e) { NextToken<true>(e); }
 
 }  // namespace zemath

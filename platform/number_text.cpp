@@ -19,6 +19,7 @@ constexpr Extended kDigitCode[10] = {48, 49, 50, 51, 52, 53, 54, 55, 56, 57};
 constexpr uint16_t kRoundDown = 0x0400;  // the rounding control field: toward -infinity
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsExponentLetter(char c) { return c == 'E' || c == 'e'; }
 
 // The operations of the digit steps: the session's checked ones, or the bare
 // instructions when the caller masks every exception (the same work, without
@@ -41,10 +42,7 @@ struct MaskedOps {
 // TextToReal with the given operations.
 template <class Ops>
 void TextToRealWith(const FpuSession& fpu, std::string_view text, double& v) {
-  SetRealBits(v, 0);  // 0.0
-  double scale;       // 1, until the first fraction digit stores it
-  bool scaled = false;
-  bool fraction = false;
+  double scale;  // 1, until the first fraction digit stores it
   bool negative = false;
   const char* p = text.data();
   const char* const end = p + text.size();
@@ -61,37 +59,48 @@ void TextToRealWith(const FpuSession& fpu, std::string_view text, double& v) {
   uint32_t whole = 0;
   const char* first = p;
   for (; p != end && IsDigit(*p) && whole <= kExactLimit; ++p) whole = whole * 10u + static_cast<uint32_t>(*p - '0');
-  if (whole != 0) {
+  // Stored through the FPU even when it is 0: the first fraction digit reads
+  // v back at once, and a 64-bit load of what two 32-bit stores wrote would
+  // wait for both to complete.
+  if (p != first) {
     Extended exact = static_cast<int32_t>(whole);
     Ops::Store(fpu, exact, v);
-  } else if (p != first && (fpu.CallerControlWord() & x87::kRoundingControl) == kRoundDown) {
-    NegateReal(v);
+    if (whole == 0 && (fpu.CallerControlWord() & x87::kRoundingControl) == kRoundDown) NegateReal(v);
+  } else {
+    SetRealBits(v, 0);  // 0.0
   }
-  // Then the characters one by one: digits of the whole part and of the
-  // fraction in loops of their own, "." and "E" as they come, anything else
-  // skipped.
-  while (p != end) {
-    if (!fraction) {
-      for (; p != end && IsDigit(*p); ++p)  // v * 10 + code - 48, left to right
-        Ops::Store(fpu, Ops::Sub(fpu, Ops::Add(fpu, Ops::Mul(fpu, Ops::Load(fpu, v), 10.0L), kDigitCode[*p - '0']), 48.0L), v);
-    } else {
-      for (; p != end && IsDigit(*p); ++p) {
-        Ops::Store(fpu, Ops::Mul(fpu, scaled ? Ops::Load(fpu, scale) : 1.0L, kOneTenth), scale);
-        scaled = true;
-        Ops::Store(fpu, Ops::Add(fpu, Ops::Mul(fpu, kDigitValue[*p - '0'], Ops::Load(fpu, scale)), Ops::Load(fpu, v)), v);
-      }
-    }
-    if (p == end) break;
-    if (*p == '.') {
-      if (fraction) break;
-      fraction = true;
-    } else if (*p == 'E' || *p == 'e') {
-      int32_t n = TextToInt(std::string_view(p + 1, static_cast<size_t>(end - p - 1)));
-      fpu.Store(fpu.Mul(fpu.Load(v), IntegerPower(fpu, 10.0L, n)), v);
+  // Then the characters one by one: the rest of the whole part up to ".",
+  // then the fraction, each in a loop of its own, so that a digit costs one
+  // test of the character and nothing else. "E" ends either with the
+  // exponent; a second "." ends the scan; anything else is skipped.
+  for (;; ++p) {
+    if (p == end) goto done;
+    if (IsDigit(*p))  // v * 10 + code - 48, left to right
+      Ops::Store(fpu, Ops::Sub(fpu, Ops::Add(fpu, Ops::Mul(fpu, Ops::Load(fpu, v), 10.0L), kDigitCode[*p - '0']), 48.0L), v);
+    else if (*p == '.')
       break;
-    }
-    ++p;
+    else if (IsExponentLetter(*p))
+      goto exponent;
   }
+  // The fraction: scale := scale / 10 by the extended tenth (from 1 for the
+  // first digit), then v := digit * scale + v, both stored.
+  for (bool scaled = false;;) {
+    if (++p == end) goto done;
+    if (IsDigit(*p)) {
+      Ops::Store(fpu, Ops::Mul(fpu, scaled ? Ops::Load(fpu, scale) : 1.0L, kOneTenth), scale);
+      scaled = true;
+      Ops::Store(fpu, Ops::Add(fpu, Ops::Mul(fpu, kDigitValue[*p - '0'], Ops::Load(fpu, scale)), Ops::Load(fpu, v)), v);
+    } else if (*p == '.') {
+      goto done;
+    } else if (IsExponentLetter(*p)) {
+      goto exponent;
+    }
+  }
+exponent: {
+  int32_t n = TextToInt(std::string_view(p + 1, static_cast<size_t>(end - p - 1)));
+  fpu.Store(fpu.Mul(fpu.Load(v), IntegerPower(fpu, 10.0L, n)), v);
+}
+done:
   if (negative) NegateReal(v);
 }
 

@@ -51,17 +51,21 @@ void ClearFlags(uint16_t flags);
 
 // st(0) op st(1); the non-popping forms with st(0) as destination read the
 // same in AT&T and Intel syntax.
+// Add and Mul, being commutative, use the popping forms: the result replaces
+// st(1) and b leaves the stack with the operation, with no pop after it.
 inline Extended Add(Extended a, Extended b) {
-  asm volatile("fadd %%st(1), %%st" : "+t"(a) : "u"(b));
-  return a;
+  Extended r;
+  asm volatile("faddp" : "=t"(r) : "0"(a), "u"(b) : "st(1)");
+  return r;
 }
 inline Extended Sub(Extended a, Extended b) {
   asm volatile("fsub %%st(1), %%st" : "+t"(a) : "u"(b));
   return a;
 }
 inline Extended Mul(Extended a, Extended b) {
-  asm volatile("fmul %%st(1), %%st" : "+t"(a) : "u"(b));
-  return a;
+  Extended r;
+  asm volatile("fmulp" : "=t"(r) : "0"(a), "u"(b) : "st(1)");
+  return r;
 }
 inline Extended Div(Extended a, Extended b) {
   asm volatile("fdiv %%st(1), %%st" : "+t"(a) : "u"(b));
