@@ -13,6 +13,7 @@
 #include "calc/tokenizer.h"
 #include "platform/exception.h"
 #include "platform/number_text.h"
+#include "platform/number_text_steps.h"
 #include "platform/real_bits.h"
 #include "platform/real_math.h"
 
@@ -124,8 +125,11 @@ Op ProductOp(const TZEMathParse& e) {
 // A literal or a constant as the current token; false for any other token.
 [[gnu::always_inline]] inline bool ReadValueToken(const TZEMathParse& e, double& result) {
   switch (e.TokenKind) {
-    case tokReal:
-      TextToReal(Fpu(e), e.Token, result);
+    case tokReal:  // the masked conversion expanded here, the other called
+      if (Fpu(e).MasksAll())
+        number_text::TextToRealWith<number_text::MaskedOps>(Fpu(e), e.Token, result);
+      else
+        TextToReal(Fpu(e), e.Token, result);
       return true;
     case tokInteger: {  // 32 bits always fit a 64-bit real exactly
       // Converted from the 32-bit integer itself: widening it to 64 bits

@@ -1,116 +1,15 @@
 // TextToReal and TextToInt.
 #include "platform/number_text.h"
 
-#include "platform/real_bits.h"
-#include "platform/real_math.h"
+#include "platform/number_text_steps.h"
 
 namespace zemath {
-namespace {
-
-// The extended value nearest to one tenth: 0xCCCCCCCCCCCCCCCD * 2^-67.
-constexpr Extended kOneTenth = 0xCCCCCCCCCCCCCCCDp-67L;
-
-// The digits' values and character codes as constants of the extended
-// format: loaded from the constant data, where converting the integer would
-// first store it and have the FPU read it back.
-constexpr Extended kDigitValue[10] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
-constexpr Extended kDigitCode[10] = {48, 49, 50, 51, 52, 53, 54, 55, 56, 57};
-
-constexpr uint16_t kRoundDown = 0x0400;  // the rounding control field: toward -infinity
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsExponentLetter(char c) { return c == 'E' || c == 'e'; }
-
-// The operations of the digit steps: the session's checked ones, or the bare
-// instructions when the caller masks every exception (the same work, without
-// a test after each).
-struct CheckedOps {
-  static Extended Add(const FpuSession& fpu, Extended a, Extended b) { return fpu.Add(a, b); }
-  static Extended Sub(const FpuSession& fpu, Extended a, Extended b) { return fpu.Sub(a, b); }
-  static Extended Mul(const FpuSession& fpu, Extended a, Extended b) { return fpu.Mul(a, b); }
-  static Extended Load(const FpuSession& fpu, const double& d) { return fpu.Load(d); }
-  static void Store(const FpuSession& fpu, Extended x, double& d) { fpu.Store(x, d); }
-};
-struct MaskedOps {
-  static Extended Add(const FpuSession&, Extended a, Extended b) { return x87::Add(a, b); }
-  static Extended Sub(const FpuSession&, Extended a, Extended b) { return x87::Sub(a, b); }
-  static Extended Mul(const FpuSession&, Extended a, Extended b) { return x87::Mul(a, b); }
-  static Extended Load(const FpuSession&, const double& d) { return x87::LoadReal(d); }
-  static void Store(const FpuSession&, Extended x, double& d) { x87::StoreReal(x, d); }
-};
-
-// TextToReal with the given operations.
-template <class Ops>
-void TextToRealWith(const FpuSession& fpu, std::string_view text, double& v) {
-  double scale;  // 1, until the first fraction digit stores it
-  bool negative = false;
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  if (p != end && *p == '-') {
-    negative = true;
-    ++p;
-  }
-  // Leading digits on an integer: while v * 10 + 57 stays below 2^24, each
-  // step of v * 10 + code - 48 is exact under every precision and rounding
-  // setting and raises nothing, so the FPU steps would give the integer
-  // itself. A zero result is the one whose sign the rounding mode decides:
-  // 48 - 48 is -0 when rounding down, +0 otherwise.
-  constexpr uint32_t kExactLimit = 1677715;  // (2^24 - 1 - 57) / 10
-  uint32_t whole = 0;
-  const char* first = p;
-  for (; p != end && IsDigit(*p) && whole <= kExactLimit; ++p) whole = whole * 10u + static_cast<uint32_t>(*p - '0');
-  // Stored through the FPU even when it is 0: the first fraction digit reads
-  // v back at once, and a 64-bit load of what two 32-bit stores wrote would
-  // wait for both to complete.
-  if (p != first) {
-    Extended exact = static_cast<int32_t>(whole);
-    Ops::Store(fpu, exact, v);
-    if (whole == 0 && (fpu.CallerControlWord() & x87::kRoundingControl) == kRoundDown) NegateReal(v);
-  } else {
-    SetRealBits(v, 0);  // 0.0
-  }
-  // Then the characters one by one: the rest of the whole part up to ".",
-  // then the fraction, each in a loop of its own, so that a digit costs one
-  // test of the character and nothing else. "E" ends either with the
-  // exponent; a second "." ends the scan; anything else is skipped.
-  for (;; ++p) {
-    if (p == end) goto done;
-    if (IsDigit(*p))  // v * 10 + code - 48, left to right
-      Ops::Store(fpu, Ops::Sub(fpu, Ops::Add(fpu, Ops::Mul(fpu, Ops::Load(fpu, v), 10.0L), kDigitCode[*p - '0']), 48.0L), v);
-    else if (*p == '.')
-      break;
-    else if (IsExponentLetter(*p))
-      goto exponent;
-  }
-  // The fraction: scale := scale / 10 by the extended tenth (from 1 for the
-  // first digit), then v := digit * scale + v, both stored.
-  for (bool scaled = false;;) {
-    if (++p == end) goto done;
-    if (IsDigit(*p)) {
-      Ops::Store(fpu, Ops::Mul(fpu, scaled ? Ops::Load(fpu, scale) : 1.0L, kOneTenth), scale);
-      scaled = true;
-      Ops::Store(fpu, Ops::Add(fpu, Ops::Mul(fpu, kDigitValue[*p - '0'], Ops::Load(fpu, scale)), Ops::Load(fpu, v)), v);
-    } else if (*p == '.') {
-      goto done;
-    } else if (IsExponentLetter(*p)) {
-      goto exponent;
-    }
-  }
-exponent: {
-  int32_t n = TextToInt(std::string_view(p + 1, static_cast<size_t>(end - p - 1)));
-  fpu.Store(fpu.Mul(fpu.Load(v), IntegerPower(fpu, 10.0L, n)), v);
-}
-done:
-  if (negative) NegateReal(v);
-}
-
-}  // namespace
 
 void TextToReal(const FpuSession& fpu, std::string_view text, double& v) {
   if (fpu.MasksAll())
-    TextToRealWith<MaskedOps>(fpu, text, v);
+    number_text::TextToRealWith<number_text::MaskedOps>(fpu, text, v);
   else
-    TextToRealWith<CheckedOps>(fpu, text, v);
+    number_text::TextToRealWith<number_text::CheckedOps>(fpu, text, v);
 }
 
 }  // namespace zemath
