@@ -82,14 +82,9 @@ class FpuSession {
     Check();
     return r;
   }
-  // The one rounding of an extended value to a 64-bit stored real.
-  double Store(Extended x) const {
-    double d = x87::StoreReal(x);
-    if (unmasked_) CheckStored(RealBits(d));
-    return d;
-  }
-  // The same, written straight into dst: a double returned by value may be
-  // moved again through the FPU (fldl/fstpl), which flags a denormal.
+  // The one rounding of an extended value to a 64-bit stored real, written
+  // straight into dst: a double returned by value may be moved again through
+  // the FPU (fldl/fstpl), which flags a denormal.
   void Store(Extended x, double& dst) const {
     x87::StoreReal(x, dst);
     if (unmasked_) CheckStored(RealBits(dst));

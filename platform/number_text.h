@@ -12,14 +12,9 @@ namespace zemath {
 // A leading "-" negates; "." starts the fraction (a second one ends the scan);
 // "E" or "e" scales by 10 to the power TextToInt of the rest; every other
 // character is skipped. The empty text gives 0.
-// The result is written to result, so that it is not moved again through the
-// FPU; the form returning it hands it over in st(0), as i386 returns doubles.
+// The result is written to result rather than returned: i386 returns a
+// double in st(0), from where it may be moved again through the FPU.
 void TextToReal(const FpuSession& fpu, std::string_view text, double& result);
-inline double TextToReal(const FpuSession& fpu, std::string_view text) {
-  double r;
-  TextToReal(fpu, text, r);
-  return r;
-}
 
 // An optional sign, then digits while they last, all modulo 2^32; the empty
 // text gives 0. Inline: every integer literal and argument number is one.

@@ -782,13 +782,6 @@ TEST(TextToReal, Table) {
     }
 }
 
-TEST(TextToReal, ByValueFormAgrees) {
-  HostControlWordScope host(kDefault);
-  FpuSession fpu;
-  double r = TextToReal(fpu, "0.3");
-  EXPECT_EQ(RealBits(r), 0x3FD3333333333334u);
-}
-
 TEST(TextToReal, NumericFaults) {
   struct Case {
     const char* text;
