@@ -127,7 +127,7 @@ Op ProductOp(const TZEMathParse& e) {
   switch (e.TokenKind) {
     case tokReal:  // the masked conversion expanded here, the other called
       if (Fpu(e).MasksAll())
-        number_text::TextToRealWith<number_text::MaskedOps>(Fpu(e), e.Token, result);
+        number_text::TextToRealWith<number_text::MaskedOps, true>(Fpu(e), e.Token, result);
       else
         TextToReal(Fpu(e), e.Token, result);
       return true;
@@ -159,45 +159,39 @@ void ParseSigned(TZEMathParse& e, double& result);
 void ParsePrimary(TZEMathParse& e, double& result);
 
 // The levels below the sum are expanded into it, so that an operand costs no
-// call per level. Each level reads its operands at one place in a loop, so
-// each is expanded once.
+// call per level. Each level reads its first operand there and leaves any
+// further ones, and a negated primary, to a call (RestOfProduct, RestOfPower,
+// NegatedPrimary, each expanding the levels below once more): a term of a
+// long sum, which has no operator of these levels, then tests each level's
+// token once and carries no loop flag through them.
+
+void RestOfProduct(TZEMathParse& e, double& result, Op op);
+void RestOfPower(TZEMathParse& e, double& result);
+void NegatedPrimary(TZEMathParse& e, double& result);
 
 // product -> power { ("*" | "/" | "div" | "mod") power }
 [[gnu::always_inline]] inline void ParseProduct(TZEMathParse& e, double& result) {
-  double right;
-  double* operand = &result;
-  for (Op op = Op::None;;) {
-    ParsePower(e, *operand);
-    if (op != Op::None) ApplyProductOp(Fpu(e), op, result, right);
-    if ((op = ProductOp(e)) == Op::None) return;
-    NextToken(e);
-    operand = &right;
-  }
+  ParsePower(e, result);
+  if (Op op = ProductOp(e); op != Op::None) RestOfProduct(e, result, op);
 }
 
 // power -> signed { "^" signed }, left to right
 [[gnu::always_inline]] inline void ParsePower(TZEMathParse& e, double& result) {
-  double right;
-  double* operand = &result;
-  for (bool power = false;;) {
-    ParseSigned(e, *operand);
-    if (power) RealPower(Fpu(e), result, right);
-    if (!TokenIs(e, '^')) return;
-    power = true;
-    NextToken(e);
-    operand = &right;
-  }
+  ParseSigned(e, result);
+  if (TokenIs(e, '^')) RestOfPower(e, result);
 }
 
 // signed -> [ "+" | "-" ] primary
 [[gnu::always_inline]] inline void ParseSigned(TZEMathParse& e, double& result) {
-  bool minus = false;
   if (e.TokenKind == tokOperator) {  // "+" and "-" are operator tokens only
-    minus = TokenIs(e, '-');
-    if (minus || TokenIs(e, '+')) NextToken(e);
+    if (TokenIs(e, '-')) {
+      NextToken(e);
+      NegatedPrimary(e, result);
+      return;
+    }
+    if (TokenIs(e, '+')) NextToken(e);
   }
   ParsePrimary(e, result);
-  if (minus) NegateReal(result);
 }
 
 // "(" sum ")", entered on the "(" and left on the ")".
@@ -230,6 +224,32 @@ void ParsePrimary(TZEMathParse& e, double& result);
     RaiseSyntaxError();  // ")", "," or a bracket where an operand must begin
   }
   NextToken(e);
+}
+
+// The operands of a product after its first, entered on the operator op.
+[[gnu::noinline]] void RestOfProduct(TZEMathParse& e, double& result, Op op) {
+  double right;
+  do {
+    NextToken(e);
+    ParsePower(e, right);
+    ApplyProductOp(Fpu(e), op, result, right);
+  } while ((op = ProductOp(e)) != Op::None);
+}
+
+// The operands of a power after its first, entered on the "^".
+[[gnu::noinline]] void RestOfPower(TZEMathParse& e, double& result) {
+  double right;
+  do {
+    NextToken(e);
+    ParseSigned(e, right);
+    RealPower(Fpu(e), result, right);
+  } while (TokenIs(e, '^'));
+}
+
+// The primary after a "-" of signed, negated.
+[[gnu::noinline]] void NegatedPrimary(TZEMathParse& e, double& result) {
+  ParsePrimary(e, result);
+  NegateReal(result);
 }
 
 }  // namespace

@@ -27,6 +27,16 @@ inline constexpr uint16_t kRoundDown = 0x0400;  // the rounding control field: t
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 inline bool IsExponentLetter(char c) { return c == 'E' || c == 'e'; }
 
+// Moves p to the next digit of a fraction, past any other character; false,
+// with p left there, at the end, at a second point or at the exponent letter.
+[[gnu::always_inline]] inline bool NextFractionDigit(const char*& p, const char* end) {
+  for (;;) {
+    if (++p == end) return false;
+    if (IsDigit(*p)) return true;
+    if (*p == '.' || IsExponentLetter(*p)) return false;
+  }
+}
+
 // The operations of the digit steps: the session's checked ones, or the bare
 // instructions when the caller masks every exception (the same work, without
 // a test after each).
@@ -45,14 +55,16 @@ struct MaskedOps {
   static void Store(const FpuSession&, Extended x, double& d) { x87::StoreReal(x, d); }
 };
 
-// TextToReal with the given operations.
-template <class Ops>
+// TextToReal with the given operations. With kNumberToken the text is a real
+// token of the tokenizer (digits with a point or an exponent, never a
+// leading sign), so no sign is looked for.
+template <class Ops, bool kNumberToken = false>
 [[gnu::always_inline]] inline void TextToRealWith(const FpuSession& fpu, std::string_view text, double& v) {
   double scale;  // 1, until the first fraction digit stores it
   bool negative = false;
   const char* p = text.data();
   const char* const end = p + text.size();
-  if (p != end && *p == '-') {
+  if (!kNumberToken && p != end && *p == '-') {
     negative = true;
     ++p;
   }
@@ -75,6 +87,9 @@ template <class Ops>
   } else {
     SetRealBits(v, 0);  // 0.0
   }
+  // The commonest literal has its point right after the exact whole part:
+  // straight to the fraction then, past the loop below.
+  if (p != end && *p == '.') goto fraction;
   // Then the characters one by one: the rest of the whole part up to ".",
   // then the fraction, each in a loop of its own, so that a digit costs one
   // test of the character and nothing else. "E" ends either with the
@@ -89,19 +104,19 @@ template <class Ops>
       goto exponent;
   }
   // The fraction: scale := scale / 10 by the extended tenth (from 1 for the
-  // first digit), then v := digit * scale + v, both stored.
-  for (bool scaled = false;;) {
-    if (++p == end) goto done;
-    if (IsDigit(*p)) {
-      Ops::Store(fpu, Ops::Mul(fpu, scaled ? Ops::Load(fpu, scale) : 1.0L, kOneTenth), scale);
-      scaled = true;
+  // first digit), then v := digit * scale + v, both stored. The first digit
+  // stands apart, so that no digit tests whether it is the first.
+fraction:
+  if (NextFractionDigit(p, end)) {
+    Ops::Store(fpu, Ops::Mul(fpu, 1.0L, kOneTenth), scale);
+    for (;;) {
       Ops::Store(fpu, Ops::Add(fpu, Ops::Mul(fpu, kDigitValue[*p - '0'], Ops::Load(fpu, scale)), Ops::Load(fpu, v)), v);
-    } else if (*p == '.') {
-      goto done;
-    } else if (IsExponentLetter(*p)) {
-      goto exponent;
+      if (!NextFractionDigit(p, end)) break;
+      Ops::Store(fpu, Ops::Mul(fpu, Ops::Load(fpu, scale), kOneTenth), scale);
     }
   }
+  if (p != end && IsExponentLetter(*p)) goto exponent;
+  goto done;
 exponent: {
   int32_t n = TextToInt(std::string_view(p + 1, static_cast<size_t>(end - p - 1)));
   fpu.Store(fpu.Mul(fpu.Load(v), IntegerPower(fpu, 10.0L, n)), v);
