@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "tests/host_fpu.h"
+
 namespace zemath::fuzz {
 
 [[noreturn]] inline void Fail(const char* what, unsigned a = 0, unsigned b = 0) {
@@ -49,33 +51,22 @@ class Input {
   size_t n_;
 };
 
-inline uint16_t ControlWord() {
-  uint16_t cw;
-  asm volatile("fnstcw %0" : "=m"(cw));
-  return cw;
-}
+using test::HostControlWord;
+using test::HostStatusWord;
 
-inline uint16_t StatusWord() {
-  uint16_t sw;
-  asm volatile("fnstsw %0" : "=a"(sw));
-  return sw;
-}
-
-// Loads a host word the way a host does (the flags cleared first, or one left
-// by earlier masked work would trap at once under a word that unmasks it)
-// and returns it as it reads back: bit 6 reads as 1, bits 7 and 13-15 as 0.
+// Loads a host word the way a host does and returns it as it reads back:
+// bit 6 reads as 1, bits 7 and 13-15 as 0.
 inline uint16_t LoadControlWord(uint16_t cw) {
-  asm volatile("fnclex");
-  asm volatile("fldcw %0" : : "m"(cw));
-  return ControlWord();
+  test::SetHostControlWord(cw);
+  return HostControlWord();
 }
 
 // After a call into the library (or inside a host procedure it calls): the
 // host's word exactly as it read back when loaded, and no exception pending
 // that it unmasks.
 inline void CheckHostFpu(uint16_t cw, const char* where) {
-  uint16_t now = ControlWord();
-  uint16_t sw = StatusWord();
+  uint16_t now = HostControlWord();
+  uint16_t sw = HostStatusWord();
   if (now != cw) Fail(where, now, cw);
   if ((sw & ~now & 0x3F) != 0 || (sw & 0x80) != 0) Fail(where, sw, now);
 }

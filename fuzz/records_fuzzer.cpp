@@ -23,32 +23,17 @@
 #include <string_view>
 
 #include "fuzz_host.h"
+#include "tests/host_text_block.h"
 #include "zemath.h"
 
 namespace zemath::fuzz {
 namespace {
 
-constexpr uint32_t kUserValue = 0xC0FFEE;
+using test::CountOf;
+using test::FreeBlock;
+using test::NewBlock;
 
-// A text block of the library's layout, made by the host: [count][length]
-// [bytes][0], from malloc, the handle at the first byte.
-char* NewBlock(std::string_view s, int32_t count) {
-  auto* block = static_cast<char*>(std::malloc(8 + s.size() + 1));
-  uint32_t length = static_cast<uint32_t>(s.size());
-  std::memcpy(block, &count, 4);
-  std::memcpy(block + 4, &length, 4);
-  std::memcpy(block + 8, s.data(), s.size());
-  block[8 + s.size()] = '\0';
-  return block + 8;
-}
-int32_t CountOf(const char* handle) {
-  int32_t count;
-  std::memcpy(&count, handle - 8, 4);
-  return count;
-}
-void FreeBlock(char* handle) {
-  if (handle) std::free(handle - 8);
-}
+constexpr uint32_t kUserValue = 0xC0FFEE;
 
 // A host link that forwards to itself `left` more times.
 struct Chain {

@@ -18,6 +18,7 @@
 
 #include "host_fpu.h"
 #include "host_library.h"
+#include "host_text_block.h"
 #include "zemath.h"
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer's allocator keeps the count (its header is not installed for
@@ -33,7 +34,10 @@ using zemath::test::HostControlWord;
 using zemath::test::HostStatusWord;
 using zemath::test::SetHostControlWord;
 
+using zemath::test::CountOf;
+using zemath::test::FreeBlock;
 using zemath::test::Lib;
+using zemath::test::NewBlock;
 
 // Heap bytes in use: the sanitizer's count in a sanitizer build, glibc's
 // arena on Linux, the busy blocks of every process heap on Windows.
@@ -124,23 +128,6 @@ void ZEMATH_REGISTER EnvEventKeepingValue(TData* v, uint32_t index, uint32_t use
 // An address nothing may read: the ValuePtr of a kind that has none, and a
 // stand-in for any field the kind does not use.
 void* const kUnreadable = reinterpret_cast<void*>(uintptr_t{0x10});
-
-// A text block of the library's layout, made by the host (see zemath.h).
-char* NewBlock(const std::string& s, int32_t count = 1) {
-  auto* block = static_cast<char*>(std::malloc(8 + s.size() + 1));
-  uint32_t length = static_cast<uint32_t>(s.size());
-  std::memcpy(block, &count, 4);
-  std::memcpy(block + 4, &length, 4);
-  std::memcpy(block + 8, s.data(), s.size());
-  block[8 + s.size()] = '\0';
-  return block + 8;
-}
-int32_t CountOf(const char* handle) {
-  int32_t count;
-  std::memcpy(&count, handle - 8, 4);
-  return count;
-}
-void FreeBlock(char* handle) { std::free(handle - 8); }
 
 // Calls into the library under the host word cw, then checks that the word
 // is as it was and nothing is pending.
