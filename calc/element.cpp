@@ -33,7 +33,7 @@ std::string WithEndMark(std::string_view text) {
 // block of our own, so the sender's block (a host's own, possibly) is never
 // counted; the text handle of a value of any other kind means nothing and is
 // not read.
-void CopyRequest(TData& in, const TData& request) {
+[[gnu::always_inline]] inline void CopyRequest(TData& in, const TData& request) {
   char* copy = BaseKind(request) == dkString ? text::New(text::View(request.StrValue)) : nullptr;
   char* old = in.StrValue;
   std::memcpy(static_cast<void*>(&in), &request, sizeof(TData));
@@ -56,8 +56,8 @@ class BusyMark {
 
 // The protected step: evaluate, store the result, form the integer result,
 // mark the element idle. Our own error objects end it; nothing else is caught.
-Outcome Evaluate(TZEMathParse& e, int32_t& integer) {
-  Evaluation ev;
+[[gnu::always_inline]] inline Outcome Evaluate(TZEMathParse& e, FpuModeRequest mode, int32_t& integer) {
+  Evaluation ev(mode);
   BusyMark busy(e, ev);
   try {
     double result;
@@ -71,6 +71,36 @@ Outcome Evaluate(TZEMathParse& e, int32_t& integer) {
     return Outcome::Completed;
   } catch (const Exception& x) {
     return x.Code() == errSyntax ? Outcome::SyntaxError : Outcome::OtherError;
+  }
+}
+
+// The calculate handler's work, in the FPU mode asked for.
+// speed (step 2): inline in the handler, with Evaluate and CopyRequest, so a
+// request makes no call for its own steps.
+[[gnu::always_inline]] inline void CalculateRequest(FpuModeRequest mode, TZEMathParse& e, TData& data) {
+  if (e.Running) {
+    // A request from inside the element's own evaluation (an argument link's
+    // handler): it cannot run on the one scan state, and it changes nothing.
+    FireInteger(e.AuxLink, 1);
+    return;
+  }
+  CopyRequest(e.InData, data);
+  // An element that never had a text scans as the empty text.
+  if (e.ExprText.empty()) e.ExprText.assign(1, kEndMark);
+
+  // The session and the busy mark end inside Evaluate, so the outputs fire
+  // under the caller's own control word, and a receiver may send this element
+  // a new request that runs completely. What a receiver raises is not caught.
+  int32_t integer = 0;
+  Outcome outcome = Evaluate(e, mode, integer);
+  if (outcome == Outcome::Completed) {
+    if (e.RealResult)
+      FireReal(e.ResultLink, e.LastResult);
+    else
+      FireInteger(e.ResultLink, integer);
+  } else {
+    e.Pos = static_cast<int16_t>(e.Pos - 1);  // 0 or more: not completed
+    FireInteger(e.AuxLink, outcome == Outcome::SyntaxError ? 0 : 1);
   }
 }
 
@@ -98,31 +128,11 @@ void TZEMathParse::SetDefaultValue(const double& value) {
 }
 
 void ZE_REGISTER TZEMathParse::Calculate(void* target, TData* data, uint16_t) {
-  TZEMathParse& e = *static_cast<TZEMathParse*>(target);
-  if (e.Running) {
-    // A request from inside the element's own evaluation (an argument link's
-    // handler): it cannot run on the one scan state, and it changes nothing.
-    FireInteger(e.AuxLink, 1);
-    return;
-  }
-  CopyRequest(e.InData, *data);
-  // An element that never had a text scans as the empty text.
-  if (e.ExprText.empty()) e.ExprText.assign(1, kEndMark);
+  CalculateRequest(FpuModeRequest::Fastest, *static_cast<TZEMathParse*>(target), *data);
+}
 
-  // The session and the busy mark end inside Evaluate, so the outputs fire
-  // under the caller's own control word, and a receiver may send this element
-  // a new request that runs completely. What a receiver raises is not caught.
-  int32_t integer = 0;
-  Outcome outcome = Evaluate(e, integer);
-  if (outcome == Outcome::Completed) {
-    if (e.RealResult)
-      FireReal(e.ResultLink, e.LastResult);
-    else
-      FireInteger(e.ResultLink, integer);
-  } else {
-    e.Pos = static_cast<int16_t>(e.Pos - 1);  // 0 or more: not completed
-    FireInteger(e.AuxLink, outcome == Outcome::SyntaxError ? 0 : 1);
-  }
+void TZEMathParse::CalculateIn(FpuModeRequest mode, TZEMathParse& e, TData& data) {
+  CalculateRequest(mode, e, data);
 }
 
 void ZE_REGISTER TZEMathParse::ChangeExpression(void* target, TData* data, uint16_t) {
