@@ -19,7 +19,7 @@ constexpr uint64_t kRadianFactor = 0x3FF0000000000000ull;  // 1.0
 constexpr uint64_t kDegreeFactor = 0x3F91DF46A2529D39ull;  // the 64-bit real nearest to pi/180
 
 // What the protected step of one Calculate came to.
-enum class Outcome : uint8_t { Completed, SyntaxError, OtherError };
+enum class Outcome : uint8_t { Completed, SyntaxError, OtherError, Replay };
 
 std::string WithEndMark(std::string_view text) {
   std::string s;
@@ -54,11 +54,30 @@ class BusyMark {
   TZEMathParse& e_;
 };
 
-// The protected step: evaluate, store the result, form the integer result,
-// mark the element idle. Our own error objects end it; nothing else is caught.
-[[gnu::always_inline]] inline Outcome Evaluate(TZEMathParse& e, FpuModeRequest mode, int32_t& integer) {
+// What an evaluation writes before any check can stop it, put back before a
+// speculating evaluation runs again. The argument cache needs nothing: a
+// value is read from it only after this evaluation has set its flag.
+struct Snapshot {
+  explicit Snapshot(const TZEMathParse& e) : pos(e.Pos), inKind(e.InData.Kind) { CopyReal(lastResult, e.LastResult); }
+  void PutBack(TZEMathParse& e) const {
+    e.Pos = pos;
+    e.InData.Kind = inKind;
+    CopyReal(e.LastResult, lastResult);
+  }
+  int16_t pos;
+  uint8_t inKind;
+  double lastResult;
+};
+
+// One run of the protected step: evaluate, store the result, form the
+// integer result, mark the element idle. Our own error objects end it;
+// nothing else is caught. Replay: a speculating run found a flag up that the
+// caller unmasks, with nothing sent out of the element yet; the flags are
+// as they were at its start.
+[[gnu::always_inline]] inline Outcome EvaluateOnce(TZEMathParse& e, FpuModeRequest mode, int32_t& integer) {
   Evaluation ev(mode);
   BusyMark busy(e, ev);
+  Outcome outcome = Outcome::Completed;
   try {
     double result;
     EvaluateExpression(e, result);
@@ -68,10 +87,29 @@ class BusyMark {
       integer = static_cast<int32_t>(static_cast<uint32_t>(n));  // the low 32 bits
     }
     e.Pos = -1;
-    return Outcome::Completed;
   } catch (const Exception& x) {
-    return x.Code() == errSyntax ? Outcome::SyntaxError : Outcome::OtherError;
+    outcome = x.Code() == errSyntax ? Outcome::SyntaxError : Outcome::OtherError;
+  } catch (const SpeculationStop&) {
+    outcome = Outcome::Replay;
   }
+  if (outcome == Outcome::Replay || ev.Fpu.SpeculationFailed()) {
+    ev.Fpu.Rewind();
+    return Outcome::Replay;
+  }
+  return outcome;
+}
+
+// The exact run after a speculating one, from the state before it.
+[[gnu::noinline]] Outcome Replay(TZEMathParse& e, const Snapshot& before, int32_t& integer) {
+  before.PutBack(e);
+  return EvaluateOnce(e, FpuModeRequest::ExactOnly, integer);
+}
+
+// The protected step, run again exactly when speculation fails.
+[[gnu::always_inline]] inline Outcome Evaluate(TZEMathParse& e, FpuModeRequest mode, int32_t& integer) {
+  Snapshot before(e);
+  Outcome outcome = EvaluateOnce(e, mode, integer);
+  return outcome == Outcome::Replay ? Replay(e, before, integer) : outcome;
 }
 
 // The calculate handler's work, in the FPU mode asked for.

@@ -15,11 +15,25 @@
 // The session has one mode, which every operation of the evaluation follows
 // (the grammar, the functions, the literal conversion and the numeric
 // helpers alike): "exact" tests the flags after each operation as described
-// above; "bare" runs the instructions alone. The mode is decided when the
-// session starts and again where a call out of the element resumes it: bare
-// when the caller masks every exception, since then no test could fail,
-// exact otherwise or when the evaluation asks for it. The mode is kept apart
-// from the caller's masks, which decide what a raised flag means.
+// above; "bare" runs the instructions alone. The mode is kept apart from the
+// caller's masks, which decide what a raised flag means.
+//
+// The mode is decided when the session starts: bare when the caller masks
+// every exception, since then no test could fail; bare as well, speculating,
+// when the caller unmasks nothing but invalid, zero-divide and overflow,
+// which a masked unit flags reliably; exact otherwise, or when the
+// evaluation asks for it. A speculating session reads the flags once at a
+// few points (before a call out of the element, at the end of the
+// evaluation, on every road that reports a failure): a flag the caller
+// unmasks found up there means the evaluation must be run again from the
+// start in the exact mode, which ends where a faulting operation does. Once
+// a call out is due, the session checks first and stays exact from then on,
+// since what has left the element cannot be taken back.
+//
+// Words that unmask underflow, precision or denormal stay exact: a masked
+// unit does not flag an exact tiny result; a caller that unmasks precision
+// faults on nearly every operation anyway; and a denormal operand may be
+// flagged by an x87 move the compiler emits on one road and not the other.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +56,10 @@ class FpuSession {
   explicit FpuSession(FpuModeRequest request = FpuModeRequest::Fastest)
       : exactOnly_(request == FpuModeRequest::ExactOnly) {
     Resume();
+    if (!exact_ || exactOnly_ || (unmasked_ & ~kSpeculable) != 0) return;
+    exact_ = false;
+    speculating_ = true;
+    startFlags_ = x87::StatusWord() & kFlagBits;
   }
   // Loads the caller's control word back, with no exception pending.
   ~FpuSession() {
@@ -51,6 +69,14 @@ class FpuSession {
   FpuSession& operator=(const FpuSession&) = delete;
 
   uint16_t CallerControlWord() const { return callerCw_; }
+
+  // True when the speculating session finds a flag up that the caller
+  // unmasks: the evaluation must be run again in the exact mode. False in
+  // any other mode.
+  bool SpeculationFailed() const { return speculating_ && (x87::StatusWord() & unmasked_) != 0; }
+  // Puts the exception flags back as they were when the session started,
+  // before the evaluation runs again.
+  void Rewind() const;
   // In the exact mode, raises the fault of the first flag the caller
   // unmasks, if any is up.
   void Check() const {
@@ -146,6 +172,7 @@ class FpuSession {
   class HostCall {
    public:
     explicit HostCall(FpuSession& s) : s_(s) {
+      if (s_.speculating_) s_.EndSpeculation();
       if (s_.unmasked_) s_.Unmask();
     }
     ~HostCall() { s_.Resume(); }
@@ -163,6 +190,14 @@ class FpuSession {
   // instruction the compiler emitted (a double moved through st(0) flags a
   // denormal), which is no fault of the evaluation.
   void DropPendingFlags() const;
+  // The caller-unmasked flags a masked unit flags reliably.
+  static constexpr uint16_t kSpeculable = x87::kInvalid | x87::kZeroDivide | x87::kOverflow;
+  // Status bits 0 to 7: the six exception flags, stack fault and summary.
+  static constexpr uint16_t kFlagBits = 0x00FF;
+
+  // Before a call out: a flag already up stops the speculating run (to be
+  // run again exactly); otherwise the session stays exact from here on.
+  void EndSpeculation();
   // Takes the loaded control word as the caller's, masks every exception and
   // decides the mode.
   void Resume() {
@@ -181,8 +216,10 @@ class FpuSession {
 
   uint16_t callerCw_;
   uint16_t unmasked_;  // exception flags the caller's word does not mask
-  bool exact_;         // the mode: true for exact, false for bare
-  bool exactOnly_;     // the exact mode asked for by the evaluation
+  bool exact_;                // the mode: true for exact, false for bare
+  bool exactOnly_;            // the exact mode asked for by the evaluation
+  bool speculating_ = false;  // bare while the caller unmasks a flag
+  uint16_t startFlags_ = 0;   // status bits 0 to 7 when a speculating session started
 };
 
 }  // namespace zemath
