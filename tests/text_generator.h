@@ -54,23 +54,24 @@ class TextGenerator {
   // a point, an exponent or both, in any of their written forms.
   std::string Literal() {
     switch (Below(12)) {
-      case 0: return Digits(1 + Below(4));                          // 7, 0042
+      case 0: return Digits(1 + Below(4));                                 // 7, 0042
       case 1: return Pick({"0", "007", "2147483647", "2147483648", "4294967296", "10000000000"});
-      case 2: return Digits(1 + Below(8)) + "." + Digits(Below(6));  // 1.25, 5.
-      case 3: return "." + Digits(1 + Below(6));                     // .5
-      case 4: return Zeros(Below(4)) + Digits(1 + Below(3)) + "." + Digits(1 + Below(3));  // 000.5
+      case 2: return Join({Digits(1 + Below(8)), ".", Digits(Below(6))});  // 1.25, 5.
+      case 3: return "." + Digits(1 + Below(6));                           // .5
+      case 4: return Join({Zeros(Below(4)), Digits(1 + Below(3)), ".", Digits(1 + Below(3))});  // 000.5
       case 5:  // around the end of the exact whole part: 2^24 / 10
-        return Pick({"1677715", "1677716", "1677721", "16777215", "16777216", "16777217"}) + "." +
-               Digits(Below(3));
-      case 6: return Digits(19 + Below(12)) + "." + Digits(Below(3));  // a whole part past 2^63
-      case 7: return Digits(Below(2)) + "." + Digits(20 + Below(30));  // a long fraction
-      case 8: return Mantissa() + Exponent();
-      case 9: return Mantissa() + Blanks(1) + (Below(2) ? "E" : "e") + Blanks(1) + Pick({"", "+", "-"}) +
-                     Blanks(1) + Digits(1 + Below(2));  // 1.5 E + 3
+        return Join({Pick({"1677715", "1677716", "1677721", "16777215", "16777216", "16777217"}), ".",
+                     Digits(Below(3))});
+      case 6: return Join({Digits(19 + Below(12)), ".", Digits(Below(3))});  // a whole part past 2^63
+      case 7: return Join({Digits(Below(2)), ".", Digits(20 + Below(30))});  // a long fraction
+      case 8: return Join({Mantissa(), Exponent()});
+      case 9:  // 1.5 E + 3
+        return Join({Mantissa(), Blanks(1), Below(2) ? "E" : "e", Blanks(1), Pick({"", "+", "-"}), Blanks(1),
+                     Digits(1 + Below(2))});
       case 10:  // the edges of the range: overflow, denormals, underflow to 0
         return Pick({"1e308", "1.7976931348623157e308", "1e309", "1e400", "2.2250738585072014e-308",
                      "1e-310", "4.9406564584124654e-324", "1e-330", "1e-400"});
-      default: return Digits(1 + Below(3)) + "." + Digits(1 + Below(3)) + Exponent();
+      default: return Join({Digits(1 + Below(3)), ".", Digits(1 + Below(3)), Exponent()});
     }
   }
 
@@ -111,6 +112,14 @@ class TextGenerator {
     return z ^ (z >> 31);
   }
 
+  // The parts in the order written: the elements of a braced list are
+  // evaluated left to right, where the operands of + are not, so the draws
+  // happen in the same order with every compiler.
+  static std::string Join(std::initializer_list<std::string> parts) {
+    std::string s;
+    for (const std::string& part : parts) s += part;
+    return s;
+  }
   std::string Pick(std::initializer_list<const char*> choices) {
     return choices.begin()[Below(static_cast<uint32_t>(choices.size()))];
   }
@@ -136,26 +145,31 @@ class TextGenerator {
     switch (Below(3)) {
       case 0: return Digits(1 + Below(3));
       case 1: return Digits(1 + Below(3)) + ".";
-      default: return Digits(Below(2)) + "." + Digits(1 + Below(4));
+      default: return Join({Digits(Below(2)), ".", Digits(1 + Below(4))});
     }
   }
   std::string Exponent() {
-    return std::string(Below(2) ? "e" : "E") + Pick({"", "+", "-"}) + Digits(1 + Below(3));
+    return Join({Below(2) ? "e" : "E", Pick({"", "+", "-"}), Digits(1 + Below(3))});
   }
 
   uint64_t RealBits() {
     switch (Below(10)) {
       case 0: return Below(2) ? 0 : 0x8000000000000000ull;                  // +-0
       case 1: return Below(2) ? 0xBFF0000000000000ull : 0x3FF0000000000000ull;  // -1, 1
-      case 2:                                                                 // denormals
-        return (Below(2) ? 0 : 0x8000000000000000ull) |
-               (Below(2) ? 1 + Below(16) : Next() & 0x000FFFFFFFFFFFFFull);
+      case 2: {  // denormals
+        uint64_t sign = Below(2) ? 0 : 0x8000000000000000ull;
+        return sign | (Below(2) ? 1 + Below(16) : Next() & 0x000FFFFFFFFFFFFFull);
+      }
       case 3: return Below(2) ? 0x7FF0000000000000ull : 0xFFF0000000000000ull;  // +-inf
-      case 4:                                                                 // quiet NaNs
-        return Below(2) ? 0x7FF8000000000000ull
-                        : ((Below(2) ? 0xFFF8000000000000ull : 0x7FF8000000000000ull) | (1 + Below(1000)));
-      case 5:  // signalling NaNs
-        return (Below(2) ? 0x7FF0000000000000ull : 0xFFF0000000000000ull) | (1 + Below(0x7FFFF));
+      case 4: {  // quiet NaNs: the default one, or any sign and payload
+        if (Below(2)) return 0x7FF8000000000000ull;
+        uint64_t nan = Below(2) ? 0xFFF8000000000000ull : 0x7FF8000000000000ull;
+        return nan | (1 + Below(1000));
+      }
+      case 5: {  // signalling NaNs
+        uint64_t nan = Below(2) ? 0x7FF0000000000000ull : 0xFFF0000000000000ull;
+        return nan | (1 + Below(0x7FFFF));
+      }
       case 6: {  // integral values, small and past 32 bits
         static constexpr uint64_t kIntegral[] = {0x4004000000000000ull /* 2.5 */, 0x4014000000000000ull /* 5 */,
                                                  0xC024000000000000ull /* -10 */, 0x41E0000000000000ull /* 2^31 */,
@@ -170,24 +184,24 @@ class TextGenerator {
   // where the token before is not an operator character.
   std::string Sum(int depth, bool signAllowed) {
     std::string s = Product(depth, signAllowed);
-    for (uint32_t n = Below(3); n > 0; --n) s += Blanks(2) + (Below(2) ? "+" : "-") + Blanks(2) + Product(depth, false);
+    for (uint32_t n = Below(3); n > 0; --n) s += Join({Blanks(2), Below(2) ? "+" : "-", Blanks(2), Product(depth, false)});
     return s;
   }
   std::string Product(int depth, bool signAllowed) {
     std::string s = Power(depth, signAllowed);
     for (uint32_t n = Below(6) < 4 ? 0 : 1 + Below(2); n > 0; --n) {
       switch (Below(4)) {
-        case 0: s += Blanks(1) + "*" + Blanks(1) + Power(depth, false); break;
-        case 1: s += Blanks(1) + "/" + Blanks(1) + Power(depth, false); break;
-        case 2: s += " " + Pick({"div", "DIV", "Div"}) + " " + Power(depth, true); break;
-        default: s += " " + Pick({"mod", "MOD"}) + " " + Power(depth, true); break;
+        case 0: s += Join({Blanks(1), "*", Blanks(1), Power(depth, false)}); break;
+        case 1: s += Join({Blanks(1), "/", Blanks(1), Power(depth, false)}); break;
+        case 2: s += Join({" ", Pick({"div", "DIV", "Div"}), " ", Power(depth, true)}); break;
+        default: s += Join({" ", Pick({"mod", "MOD"}), " ", Power(depth, true)}); break;
       }
     }
     return s;
   }
   std::string Power(int depth, bool signAllowed) {
     std::string s = Signed(depth, signAllowed);
-    if (Below(6) == 0) s += Blanks(1) + "^" + Blanks(1) + Signed(depth, false);
+    if (Below(6) == 0) s += Join({Blanks(1), "^", Blanks(1), Signed(depth, false)});
     return s;
   }
   std::string Signed(int depth, bool signAllowed) {
@@ -203,9 +217,9 @@ class TextGenerator {
     switch (choice) {
       case 6: return Pick({"pi", "e", "PI", "E", "Pi"});
       case 7:
-      case 8: return "%" + Blanks(1) + Pick({"0", "1", "2", "3", "00", "1", "1", "2"});
+      case 8: return Join({"%", Blanks(1), Pick({"0", "1", "2", "3", "00", "1", "1", "2"})});
       case 9:
-      case 10: return "(" + Blanks(1) + Sum(depth + 1, true) + Blanks(1) + ")";
+      case 10: return Join({"(", Blanks(1), Sum(depth + 1, true), Blanks(1), ")"});
       case 11: return IndexedReference(depth);
       case 12: return Fault();
       default: return Call(depth);
@@ -218,7 +232,7 @@ class TextGenerator {
     switch (Below(3)) {
       case 0: return s + "(" + Sum(depth + 1, true) + ")";
       case 1: return s + "[" + Sum(depth + 1, true) + "]";
-      default: return s + "[" + Sum(depth + 1, true) + "," + Blanks(1) + Sum(depth + 1, true) + "]";
+      default: return Join({s, "[", Sum(depth + 1, true), ",", Blanks(1), Sum(depth + 1, true), "]"});
     }
   }
 
@@ -236,8 +250,8 @@ class TextGenerator {
       default: name = PickOf(kOneArgument); break;
     }
     if (Below(6) == 0) name[0] = static_cast<char>(name[0] - 'a' + 'A');
-    std::string s = name + Blanks(1) + "(" + Sum(depth + 1, true);
-    for (uint32_t i = 1; i < arguments; ++i) s += "," + Blanks(1) + Sum(depth + 1, true);
+    std::string s = Join({name, Blanks(1), "(", Sum(depth + 1, true)});
+    for (uint32_t i = 1; i < arguments; ++i) s += Join({",", Blanks(1), Sum(depth + 1, true)});
     return s + ")";
   }
 
