@@ -20,7 +20,7 @@ if [[ $# -lt 1 || $# -gt 2 ]]; then
 fi
 rev=$(git rev-parse --verify "$1^{commit}")
 count=${2:-3000}
-words=(0x037F 0x027F 0x1332 0x1322 0x0F7F 0x077F 0x0B7F)
+words=(0x037F 0x027F 0x007F 0x1332 0x1322 0x0F7F 0x077F 0x0B7F)  # 0x007F: 24-bit precision
 presets=(linux-i386 mingw-i686)
 
 zemath_require cmake ninja-build g++-multilib g++-mingw-w64-i686 googletest wine wine32:i386
