@@ -53,14 +53,13 @@ fi
 forms=(static loader)
 form_flags() { [[ $1 == loader ]] && echo -dZEMATH_RUNTIME; }
 
-# compile FORM SOURCE OUTPUT [FLAGS...]: one program in one form, its units
-# in a folder of that form.
+# compile FORM SOURCE OUTPUT: one program in one form, its units in a
+# folder of that form.
 compile() {
   local form=$1 source=$2 output=$3
-  shift 3
   mkdir -p "$build/pascal/$form"
   "$ppc386" "${fpc_flags[@]}" $(form_flags "$form") "-Fu$here/hosts" "-FU$build/pascal/$form" \
-    "-o$output" "$@" "$source" >"$tmp/log" 2>&1
+    "-o$output" "$source" >"$tmp/log" 2>&1
 }
 
 # run PROGRAM ARGS...: under the emulator, with the library findable by

@@ -20,6 +20,12 @@
     - the environment interface (register): _ze_DllInit, _ze_doWork,
       _ze_GetVar, _ze_PointsInfo, _ze_Icon. Values travel as the 32-byte
       TData itself; one THostRecord and project per initialisation.
+  The register convention is Free Pascal's and Delphi's own: the first three
+  32-bit arguments in EAX, EDX and ECX, the rest on the stack, removed by
+  the called routine. Pascal pushes stack arguments left to right and C
+  right to left; no procedure here has more than one on the stack, so the
+  two agree.
+
   Method point 0 evaluates the expression with the value passed; method
   point 1 sets the expression text when the value is a text. Event point 0
   brings each result (dkReal), event point 1 the kind of each failed
@@ -73,7 +79,7 @@ const
   dkArray = 13;   { IntValue holds the address of an array accessor }
   dkMatrix = 16;  { IntValue holds the address of a matrix accessor }
   dkForward = $80; { set by an environment host procedure: pass the value on
-                     to the link in NextLink }
+                     to the link in NextLink (the flag is then cleared) }
 
   { SEH exception codes the Windows library raises for exhausted memory and
     for any other internal failure. }
