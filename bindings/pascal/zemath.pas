@@ -282,10 +282,14 @@ type
     Length: LongWord;
   end;
 
+{ The bytes are copied one by one: Free Pascal's Move may use x87 or MMX
+  registers, and a host procedure runs under whatever control word its
+  host has set for the library. }
 function ZeNewText(const S: AnsiString): PAnsiChar;
 var
   Header: PTextHeader;
   Text: PAnsiChar;
+  I: Integer;
 begin
   ZeNewText := nil;
   if Length(S) = 0 then Exit;
@@ -294,7 +298,7 @@ begin
   Header^.Count := 1;
   Header^.Length := Length(S);
   Text := PAnsiChar(Header) + SizeOf(TTextHeader);
-  Move(Pointer(S)^, Text^, Length(S));
+  for I := 1 to Length(S) do Text[I - 1] := S[I];
   Text[Length(S)] := #0;
   ZeNewText := Text;
 end;
