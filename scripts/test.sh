@@ -11,6 +11,9 @@ cd "$(dirname "$0")/.."
 zemath_require cmake ninja-build g++-multilib g++-mingw-w64-i686 googletest \
   wine wine32:i386 libc6-dbg:i386 lib32asan8 lib32ubsan1 valgrind \
   clang libclang-rt-14-dev python3
+# Free Pascal for the Pascal hosts, into build/fpc-3.2.2 once.
+. bindings/pascal/setup.sh
+zemath_require_fpc
 
 # The first wine start creates its prefix; do it before any test is timed.
 wine cmd /c exit >/dev/null 2>&1 || true
