@@ -112,18 +112,23 @@
 #define ZEMATH_SYMBOL(name) __asm__(ZEMATH_STR(__USER_LABEL_PREFIX__) #name)
 #endif
 
-/* Layout checks at compile time. MSVC's C accepts _Static_assert only in its
- * newer language modes, and C before C11 has none: there an array of
- * negative size rejects a wrong layout. */
+/* Layout checks at compile time: static_assert in C++11 (and every MSVC
+ * C++), _Static_assert in C11. MSVC's C accepts _Static_assert only in its
+ * newer language modes: there, and in older C and C++, an array of negative
+ * size rejects a wrong layout. */
 #define ZEMATH_CAT_(a, b) a##b
 #define ZEMATH_CAT(a, b) ZEMATH_CAT_(a, b)
-#ifdef __cplusplus
+#if defined(__cplusplus) && (__cplusplus >= 201103L || defined(ZEMATH_MSVC))
 #define ZEMATH_LAYOUT(cond, what) static_assert(cond, what)
-extern "C" {
-#elif defined(ZEMATH_MSVC) || !defined(__STDC_VERSION__) || __STDC_VERSION__ < 201112L
-#define ZEMATH_LAYOUT(cond, what) typedef char ZEMATH_CAT(zemath_layout_, __LINE__)[(cond) ? 1 : -1]
-#else
+#elif !defined(__cplusplus) && !defined(ZEMATH_MSVC) && defined(__STDC_VERSION__) && \
+    __STDC_VERSION__ >= 201112L
 #define ZEMATH_LAYOUT(cond, what) _Static_assert(cond, what)
+#else
+#define ZEMATH_LAYOUT(cond, what) typedef char ZEMATH_CAT(zemath_layout_, __LINE__)[(cond) ? 1 : -1]
+#endif
+
+#ifdef __cplusplus
+extern "C" {
 #endif
 
 /* Value kinds (TData.Kind bits 0-6 and TDllData.Kind). The library produces

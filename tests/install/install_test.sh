@@ -16,7 +16,9 @@ set -uo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 here="$root/tests/install"
 linux_build=$1 windows_build=$2 packages=$3
-export WINEDEBUG="${WINEDEBUG:--all}"
+. "$root/scripts/setup.sh"
+zemath_require cmake ninja-build g++-multilib g++-mingw-w64-i686 wine wine32:i386 clang llvm-14 lld-14 \
+  pkg-config || exit 1
 
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
@@ -53,11 +55,12 @@ prints() {
   fi
 }
 
-# refused NAME COMMAND...: COMMAND fails.
+# refused NAME PATTERN COMMAND...: COMMAND fails, saying PATTERN (a grep
+# pattern), so that it fails for the reason meant.
 refused() {
-  local name=$1
-  shift
-  if "$@" >"$tmp/log" 2>&1; then fail "$name"; else pass; fi
+  local name=$1 pattern=$2
+  shift 2
+  if ! "$@" >"$tmp/log" 2>&1 && grep -q -- "$pattern" "$tmp/log"; then pass; else fail "$name"; fi
 }
 
 # has_files PREFIX FILE...: every FILE exists under PREFIX.
@@ -109,10 +112,10 @@ linux_checks() {
   step "$where, Linux: find_package(zemath) builds" cmake --build "$work/cmake"
   prints "$where, Linux: the find_package host" "$example_output" "$work/cmake/example_host"
   # The version file: another major version, or a 64-bit consumer, is refused.
-  refused "$where, Linux: find_package(zemath 2) is refused" cmake -S "$here/consumer" -B "$work/v2" \
+  refused "$where, Linux: find_package(zemath 2) is refused" "version: $version\$" cmake -S "$here/consumer" -B "$work/v2" \
     "${cmake_flags[@]}" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/linux-i386.cmake" -DCMAKE_PREFIX_PATH="$prefix" \
     -DZEMATH_WANTED=2
-  refused "$where, Linux: a 64-bit consumer is refused" cmake -S "$here/consumer" -B "$work/64" \
+  refused "$where, Linux: a 64-bit consumer is refused" "version: $version (32bit)" cmake -S "$here/consumer" -B "$work/64" \
     "${cmake_flags[@]}" -DCMAKE_PREFIX_PATH="$prefix"
 
   # pkg-config, with nothing but this prefix's file to find.
@@ -183,19 +186,29 @@ windows_checks() {
   # mingw through find_package: the imported target links libzemath.dll.a.
   step "$where, Windows: find_package(zemath) configures with mingw" cmake -S "$here/consumer" \
     -B "$work/cmake" "${cmake_flags[@]}" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
-    -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_EXE_LINKER_FLAGS=-static
+    -DCMAKE_PREFIX_PATH="$prefix"
   step "$where, Windows: the mingw host links libzemath.dll.a" \
     grep -q "libzemath\.dll\.a" "$work/cmake/build.ninja"
   step "$where, Windows: find_package(zemath) builds with mingw" cmake --build "$work/cmake"
   prints "$where, Windows: the mingw host" "$example_output" \
     env WINEPATH="$bin" wine "$work/cmake/example_host.exe"
+  # mingw through pkg-config: -lzemath finds libzemath.dll.a.
+  local flags
+  if flags="$(PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" pkg-config --cflags --libs zemath 2>"$tmp/log")"; then
+    step "$where, Windows: pkg-config builds with mingw" i686-w64-mingw32-gcc-posix \
+      -o "$work/pc_host.exe" "$root/tools/example_host.c" $flags
+  else
+    fail "$where, Windows: pkg-config finds zemath"
+  fi
+  prints "$where, Windows: the mingw pkg-config host" "$example_output" \
+    env WINEPATH="$bin" wine "$work/pc_host.exe"
 
   # An MSVC-ABI host through zemath.lib: no C runtime, its own entry, and
   # /SAFESEH as 32-bit MSVC links have it.
   step "$where, Windows: the MSVC-ABI host compiles" clang --target=i686-pc-windows-msvc -ffreestanding \
     -O1 -Wall -Wextra -Werror -c -I"$prefix/include" "$here/msvc_host.c" -o "$work/msvc_host.obj"
-  step "$where, Windows: kernel32.lib" llvm-dlltool -m i386 -k -d "$here/kernel32.def" -l "$work/kernel32.lib"
-  step "$where, Windows: the MSVC-ABI host links zemath.lib under /SAFESEH" lld-link /nologo \
+  step "$where, Windows: kernel32.lib" llvm-dlltool-14 -m i386 -k -d "$here/kernel32.def" -l "$work/kernel32.lib"
+  step "$where, Windows: the MSVC-ABI host links zemath.lib under /SAFESEH" lld-link-14 /nologo \
     /entry:host_main /subsystem:console /nodefaultlib /safeseh /out:"$work/msvc_host.exe" \
     "$work/msvc_host.obj" "$prefix/lib/zemath.lib" "$work/kernel32.lib"
   local nine=0x4022000000000000
