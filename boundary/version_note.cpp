@@ -15,6 +15,7 @@ asm(".pushsection .note.zemath, \"a\", @note\n"
     "  .long 1\n"  // type: the file version
     "  .asciz \"zemath\"\n"
     "  .balign 4\n"
-    "  .long (" ZEMATH_NOTE_STR(ZEMATH_VERSION_MAJOR) " << 16) | " ZEMATH_NOTE_STR(ZEMATH_VERSION_MINOR) "\n"
+    "  .long (" ZEMATH_NOTE_STR(ZEMATH_VERSION_MAJOR) " << 16) | "
+    ZEMATH_NOTE_STR(ZEMATH_VERSION_MINOR) "\n"
     "  .long " ZEMATH_NOTE_STR(ZEMATH_VERSION_PATCH) " << 16\n"
     ".popsection\n");

@@ -22,7 +22,9 @@ using Module = HMODULE;
 constexpr char kLibraryFile[] = "zemath.dll";
 constexpr char kSeparators[] = "\\/";
 
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool Exists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 std::string ExecutablePath() {
   char buf[MAX_PATH + 1];

@@ -40,7 +40,7 @@ bool ReadVersion(const std::string& path, uint32_t& high, uint32_t& low, std::st
   }
   HRSRC info = FindResourceA(m, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(16) /* RT_VERSION */);
   HGLOBAL loaded = info ? LoadResource(m, info) : nullptr;
-  const unsigned char* data = loaded ? static_cast<const unsigned char*>(LockResource(loaded)) : nullptr;
+  const auto* data = loaded ? static_cast<const unsigned char*>(LockResource(loaded)) : nullptr;
   VS_FIXEDFILEINFO fixed;
   if (!data || SizeofResource(m, info) < kFixedInfoOffset + sizeof fixed) {
     error = path + " has no version resource";
@@ -73,8 +73,8 @@ bool FindNote(const unsigned char* p, size_t size, uint32_t words[2]) {
     size_t entry = sizeof h + pad(h.n_namesz) + pad(h.n_descsz);
     if (entry > size) return false;
     const unsigned char* name = p + sizeof h;
-    if (h.n_type == 1 && h.n_namesz == sizeof kName && std::memcmp(name, kName, sizeof kName) == 0 &&
-        h.n_descsz == 8) {
+    if (h.n_type == 1 && h.n_namesz == sizeof kName && h.n_descsz == 8 &&
+        std::memcmp(name, kName, sizeof kName) == 0) {
       std::memcpy(words, name + pad(h.n_namesz), 8);
       return true;
     }

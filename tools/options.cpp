@@ -72,12 +72,12 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
       }
       continue;
     }
-    bool* flag = name == "--env"     ? &o.env
-                 : name == "--bits"  ? &o.bits
-                 : name == "--batch" ? &o.batch
-                 : name == "--help"  ? &o.help
+    bool* flag = name == "--env"       ? &o.env
+                 : name == "--bits"    ? &o.bits
+                 : name == "--batch"   ? &o.batch
+                 : name == "--help"    ? &o.help
                  : name == "--version" ? &o.version
-                                     : nullptr;
+                                       : nullptr;
     if (!flag || has_inline) {
       p.error = "unknown option '" + std::string(a) + "'";
       return p;
