@@ -2,10 +2,7 @@
 # same name: zemath-<version>-win32.zip and zemath-<version>-linux-i386.tar.gz.
 # scripts/package.sh builds both from the release presets.
 set(CPACK_PACKAGE_NAME zemath)
-set(CPACK_PACKAGE_VENDOR zemath)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Evaluates arithmetic expression texts for a host program")
-set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME zemath-${PROJECT_VERSION}-win32)

@@ -112,11 +112,11 @@ linux_checks() {
   step "$where, Linux: find_package(zemath) builds" cmake --build "$work/cmake"
   prints "$where, Linux: the find_package host" "$example_output" "$work/cmake/example_host"
   # The version file: another major version, or a 64-bit consumer, is refused.
-  refused "$where, Linux: find_package(zemath 2) is refused" "version: $version\$" cmake -S "$here/consumer" -B "$work/v2" \
-    "${cmake_flags[@]}" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/linux-i386.cmake" -DCMAKE_PREFIX_PATH="$prefix" \
-    -DZEMATH_WANTED=2
-  refused "$where, Linux: a 64-bit consumer is refused" "version: $version (32bit)" cmake -S "$here/consumer" -B "$work/64" \
-    "${cmake_flags[@]}" -DCMAKE_PREFIX_PATH="$prefix"
+  refused "$where, Linux: find_package(zemath 2) is refused" "version: $version\$" \
+    cmake -S "$here/consumer" -B "$work/v2" "${cmake_flags[@]}" -DZEMATH_WANTED=2 \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/linux-i386.cmake" -DCMAKE_PREFIX_PATH="$prefix"
+  refused "$where, Linux: a 64-bit consumer is refused" "version: $version (32bit)" \
+    cmake -S "$here/consumer" -B "$work/64" "${cmake_flags[@]}" -DCMAKE_PREFIX_PATH="$prefix"
 
   # pkg-config, with nothing but this prefix's file to find.
   local flags
@@ -207,7 +207,8 @@ windows_checks() {
   # /SAFESEH as 32-bit MSVC links have it.
   step "$where, Windows: the MSVC-ABI host compiles" clang --target=i686-pc-windows-msvc -ffreestanding \
     -O1 -Wall -Wextra -Werror -c -I"$prefix/include" "$here/msvc_host.c" -o "$work/msvc_host.obj"
-  step "$where, Windows: kernel32.lib" llvm-dlltool-14 -m i386 -k -d "$here/kernel32.def" -l "$work/kernel32.lib"
+  step "$where, Windows: kernel32.lib" llvm-dlltool-14 -m i386 -k -d "$here/kernel32.def" \
+    -l "$work/kernel32.lib"
   step "$where, Windows: the MSVC-ABI host links zemath.lib under /SAFESEH" lld-link-14 /nologo \
     /entry:host_main /subsystem:console /nodefaultlib /safeseh /out:"$work/msvc_host.exe" \
     "$work/msvc_host.obj" "$prefix/lib/zemath.lib" "$work/kernel32.lib"
@@ -221,8 +222,10 @@ windows_checks() {
 
 # Each place: the install of a release build, then the unpacked archive.
 for target in linux windows; do
-  build=$linux_build archive="zemath-$version-linux-i386.tar.gz" top="zemath-$version-linux-i386"
-  [[ $target == windows ]] && build=$windows_build archive="zemath-$version-win32.zip" top="zemath-$version-win32"
+  build=$linux_build top="zemath-$version-linux-i386" archive="zemath-$version-linux-i386.tar.gz"
+  if [[ $target == windows ]]; then
+    build=$windows_build top="zemath-$version-win32" archive="zemath-$version-win32.zip"
+  fi
   if cmake --install "$build" --prefix "$tmp/install-$target" >"$tmp/log" 2>&1; then
     ${target}_checks installed "$tmp/install-$target"
   else
