@@ -1,7 +1,9 @@
 /* zemath.h: what a host needs to load and drive the zemath library
  * (zemath.dll on 32-bit Windows, libzemath.so on Linux i386): the wire
  * records, the value kinds, the host procedure types and the eight exports
- * with their calling conventions. Plain C; usable from C and C++.
+ * with their calling conventions. Plain C; usable from C and C++, with GCC,
+ * clang (clang-cl too) and MSVC; under MSVC without the register-convention
+ * interface, which it cannot declare.
  *
  * Two interfaces reach the same kind of project:
  *   - the plain interface (C convention): DllInit, doWork, GetVar. Values
@@ -72,29 +74,61 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#if !defined(__GNUC__) || !defined(__i386__)
-#error "zemath.h needs a GCC-compatible compiler targeting 32-bit x86"
+#if defined(_MSC_VER) && !defined(__clang__)
+#define ZEMATH_MSVC 1 /* Microsoft's compiler */
+#endif
+
+#if !(defined(ZEMATH_MSVC) && defined(_M_IX86)) && \
+    !((defined(__GNUC__) || defined(__clang__)) && defined(__i386__))
+#error "zemath.h needs a compiler for 32-bit x86: GCC, clang (clang-cl too) or MSVC"
 #endif
 
 /* The C convention: arguments pushed right to left, removed by the caller. */
+#ifdef ZEMATH_MSVC
+#define ZEMATH_CDECL __cdecl
+#else
 #define ZEMATH_CDECL __attribute__((cdecl))
+#endif
+
 /* The register convention: the first three 32-bit arguments in EAX, EDX and
  * ECX, further ones on the stack, removed by the called routine; an 8-bit
- * result in AL. */
+ * result in AL. Only GCC and clang (clang-cl included) can spell it: MSVC has
+ * no such convention. Under MSVC the environment interface below is left out
+ * and its procedure fields in the records are plain addresses (ZEMATH_REGISTER
+ * stays undefined); the plain interface is complete there. */
+#ifndef ZEMATH_MSVC
 #define ZEMATH_REGISTER __attribute__((regparm(3), stdcall))
+#endif
 
 /* Each export's symbol is its plain name on both targets (no stdcall
  * "@n" decoration), so a host can resolve it with dlsym / GetProcAddress
- * under the name it is known by. */
+ * under the name it is known by. MSVC gives a C-convention function exactly
+ * that name already. */
+#ifdef ZEMATH_MSVC
+#define ZEMATH_SYMBOL(name)
+#else
 #define ZEMATH_STR_(x) #x
 #define ZEMATH_STR(x) ZEMATH_STR_(x)
 #define ZEMATH_SYMBOL(name) __asm__(ZEMATH_STR(__USER_LABEL_PREFIX__) #name)
+#endif
+
+/* Layout checks at compile time: static_assert in C++11 (and every MSVC
+ * C++), _Static_assert in C11. MSVC's C accepts _Static_assert only in its
+ * newer language modes: there, and in older C and C++, an array of negative
+ * size rejects a wrong layout. */
+#define ZEMATH_CAT_(a, b) a##b
+#define ZEMATH_CAT(a, b) ZEMATH_CAT_(a, b)
+#if defined(__cplusplus) && (__cplusplus >= 201103L || defined(ZEMATH_MSVC))
+#define ZEMATH_LAYOUT(cond, what) static_assert(cond, what)
+#elif !defined(__cplusplus) && !defined(ZEMATH_MSVC) && defined(__STDC_VERSION__) && \
+    __STDC_VERSION__ >= 201112L
+#define ZEMATH_LAYOUT(cond, what) _Static_assert(cond, what)
+#else
+#define ZEMATH_LAYOUT(cond, what) typedef char ZEMATH_CAT(zemath_layout_, __LINE__)[(cond) ? 1 : -1]
+#endif
 
 #ifdef __cplusplus
-#define ZEMATH_LAYOUT(cond, what) static_assert(cond, what)
 extern "C" {
-#else
-#define ZEMATH_LAYOUT(cond, what) _Static_assert(cond, what)
 #endif
 
 /* Value kinds (TData.Kind bits 0-6 and TDllData.Kind). The library produces
@@ -116,7 +150,11 @@ struct TData;
  * target, the value's address and the index. Connected when Handler is set.
  * An environment host procedure that sets dkForward in a value stores the
  * address of one of these in NextLink. */
+#ifdef ZEMATH_REGISTER
 typedef void(ZEMATH_REGISTER* TLinkHandler)(void* target, struct TData* value, uint16_t index);
+#else
+typedef void* TLinkHandler; /* MSVC: the handler's address */
+#endif
 typedef struct TEventLink {
   TLinkHandler Handler;
   void* Target;
@@ -149,7 +187,11 @@ typedef struct TDllData {
  * host's user value. Any result is ignored. A data procedure is accepted
  * and kept, but the library has no variable points and never calls it. */
 typedef void(ZEMATH_CDECL* TPlainHostProc)(TDllData* data, uint32_t index, uint32_t user_value);
+#ifdef ZEMATH_REGISTER
 typedef void(ZEMATH_REGISTER* TEnvHostProc)(TData* data, uint32_t index, uint32_t user_value);
+#else
+typedef void* TEnvHostProc; /* MSVC: the procedure's address */
+#endif
 
 /* What one _ze_DllInit hands over: 16 bytes. Its address is the handle for
  * the later calls of that initialisation. */
@@ -192,6 +234,7 @@ void ZEMATH_CDECL doWork(const TDllData* data, uint32_t index) ZEMATH_SYMBOL(doW
  * answer (kind and the address of a value kept until the next GetVar). */
 void ZEMATH_CDECL GetVar(TDllData* data, uint32_t index) ZEMATH_SYMBOL(GetVar);
 
+#ifdef ZEMATH_REGISTER
 /* The environment interface (register convention). */
 
 /* Creates a project with its own host record and stores the record's address
@@ -212,18 +255,21 @@ void ZEMATH_REGISTER _ze_PointsInfo(const char** str1, const char** str2, const 
 /* Stores the library's icon: an HICON on Windows (loaded afresh on each
  * call), the address of the embedded .ico file data on Linux; null if none. */
 void ZEMATH_REGISTER _ze_Icon(void** icon) ZEMATH_SYMBOL(_ze_Icon);
+#endif /* ZEMATH_REGISTER */
 
 /* The same, as pointer types for a host that resolves the exports at run
  * time. */
 typedef void(ZEMATH_CDECL* TDllInitExport)(TPlainHostProc, TPlainHostProc, uint32_t);
 typedef void(ZEMATH_CDECL* TDoWorkExport)(const TDllData*, uint32_t);
 typedef void(ZEMATH_CDECL* TGetVarExport)(TDllData*, uint32_t);
+#ifdef ZEMATH_REGISTER
 typedef void(ZEMATH_REGISTER* TZeDllInitExport)(TEnvHostProc, TEnvHostProc, uint32_t, THostRecord**);
 typedef void(ZEMATH_REGISTER* TZeDoWorkExport)(TData*, uint32_t, THostRecord*);
 typedef void(ZEMATH_REGISTER* TZeGetVarExport)(TData*, uint32_t, THostRecord*);
 typedef void(ZEMATH_REGISTER* TZePointsInfoExport)(const char**, const char**, const char**,
                                                    const char**);
 typedef void(ZEMATH_REGISTER* TZeIconExport)(void**);
+#endif
 
 #ifdef __cplusplus
 }

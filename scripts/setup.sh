@@ -1,6 +1,22 @@
 # Sourced by the scripts: installs the Debian packages a script needs that are
-# missing (as root), and nothing on a machine that already has them.
-#   zemath_require PACKAGE...   (i386 packages as name:i386)
+# missing (as root), and nothing on a machine that already has them. The
+# package manager's output goes to a log file (build/setup.log, or
+# $ZEMATH_SETUP_LOG): each group installed shows one line, a failure the log.
+#   zemath_require PACKAGE...   (i386 packages as name:i386; one group)
+#   zemath_logged WHAT COMMAND...   (COMMAND's output to the log)
+
+zemath_setup_log="${ZEMATH_SETUP_LOG:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build/setup.log}"
+
+zemath_logged() {
+  local what=$1
+  shift
+  mkdir -p "$(dirname "$zemath_setup_log")"
+  echo "== $what" >>"$zemath_setup_log"
+  if ! "$@" >>"$zemath_setup_log" 2>&1; then
+    echo "failed: $what (the log: $zemath_setup_log)" >&2
+    return 1
+  fi
+}
 
 zemath_require() {
   local missing=() p
@@ -12,12 +28,17 @@ zemath_require() {
     echo "missing packages: ${missing[*]} (run as root to install them)" >&2
     return 1
   fi
-  if printf '%s\n' "${missing[@]}" | grep -q ':i386$' && ! dpkg --print-foreign-architectures | grep -qx i386; then
-    dpkg --add-architecture i386
-  fi
   echo "installing: ${missing[*]}"
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  if printf '%s\n' "${missing[@]}" | grep -q ':i386$' && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    zemath_logged "dpkg --add-architecture i386" dpkg --add-architecture i386 || return 1
+    zemath_apt_updated=
+  fi
+  if [ -z "${zemath_apt_updated:-}" ]; then
+    zemath_logged "apt-get update" apt-get -o DPkg::Lock::Timeout=600 update || return 1
+    zemath_apt_updated=1
+  fi
+  zemath_logged "installing ${missing[*]}" env DEBIAN_FRONTEND=noninteractive \
+    apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${missing[@]}"
 }
 
 # Wine without its browser and .NET prompts, and quiet.

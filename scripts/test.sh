@@ -2,7 +2,9 @@
 # Builds both targets (linux-i386 natively, mingw-i686 for wine) and runs every
 # test; then the whole suite again under AddressSanitizer and UBSan
 # (linux-i386-asan), zecalc under valgrind's memcheck over the test corpus,
-# and each fuzz target for a short, fixed number of inputs. Exits non-zero
+# each fuzz target for a short, fixed number of inputs, and the release: both
+# archives (scripts/package.sh), each target installed and each archive
+# unpacked, with hosts built against only those files. Exits non-zero
 # when anything fails. Installs what is missing first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,7 +12,10 @@ cd "$(dirname "$0")/.."
 
 zemath_require cmake ninja-build g++-multilib g++-mingw-w64-i686 googletest \
   wine wine32:i386 libc6-dbg:i386 lib32asan8 lib32ubsan1 valgrind \
-  clang libclang-rt-14-dev python3
+  clang libclang-rt-14-dev python3 llvm-14 lld-14 pkg-config
+# Free Pascal for the Pascal hosts, into build/fpc-3.2.2 once.
+. bindings/pascal/setup.sh
+zemath_require_fpc
 
 # The first wine start creates its prefix; do it before any test is timed.
 wine cmd /c exit >/dev/null 2>&1 || true
@@ -33,6 +38,10 @@ step bash scripts/leakcheck.sh build/linux-i386
 
 echo "== fuzz targets, 20000 inputs each"
 step bash scripts/fuzz.sh --runs 20000
+
+echo "== release: archives, installs and hosts of the installed files"
+step bash scripts/package.sh
+step bash tests/install/install_test.sh build/linux-i386-release build/mingw-i686-release build/packages
 
 echo "steps: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

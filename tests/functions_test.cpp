@@ -3,6 +3,7 @@
 // long double functions where the formulas are well-conditioned.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -26,45 +27,43 @@ using test::HostControlWordScope;
 using test::Outcome;
 
 // Host control words.
-constexpr uint16_t kMasked = 0x037F;       // all masked, 64-bit precision
-constexpr uint16_t kMasked53 = 0x027F;     // all masked, 53-bit precision
-constexpr uint16_t kUnmasked = 0x1332;     // invalid, zero-divide and overflow unmasked
-constexpr uint16_t kUnderflow = 0x1322;    // underflow unmasked as well
-constexpr uint16_t kInvalidOnly = 0x137E;  // only invalid unmasked: 1e400 reads as +inf
+constexpr uint16_t kMasked = 0x037F;             // all masked, 64-bit precision
+constexpr uint16_t kMasked53 = 0x027F;           // all masked, 53-bit precision
+constexpr uint16_t kUnmasked = 0x1332;           // invalid, zero-divide and overflow unmasked
+constexpr uint16_t kUnmaskedUnderflow = 0x1322;  // underflow unmasked as well
+constexpr uint16_t kInvalidOnly = 0x137E;        // only invalid unmasked: 1e400 reads as +inf
 constexpr uint16_t kUp = 0x0B7F;
 constexpr uint16_t kDown = 0x077F;
 constexpr uint16_t kTowardZero = 0x0F7F;
+
+// The columns of the tables below.
+constexpr std::array kMaskedUnmasked = {kMasked, kUnmasked};
+constexpr std::array kWithInvalidOnly = {kMasked, kUnmasked, kInvalidOnly};
+constexpr std::array kWithUnderflow = {kMasked, kUnmasked, kUnmaskedUnderflow};
+constexpr std::array kRoundingModes = {kMasked, kTowardZero, kDown, kUp};  // nearest first
 
 constexpr double kRadians = 1.0;
 const double kDegrees = RealFromBits(0x3F91DF46A2529D39);
 
 using test::B;
 using test::Describe;
-using test::Err;
 using test::Expect;
+using test::ExpectRows;
 using test::N;
 
-constexpr Expect kSyntax = Err(errSyntax);
-constexpr Expect kInvalid = Err(errInvalidOp);
-constexpr Expect kZeroDivide = Err(errZeroDivide);
-constexpr Expect kOverflow = Err(errOverflow);
-constexpr Expect kUnderflowFault = Err(errUnderflow);
-
-constexpr Expect kPlusInf = B(0x7FF0000000000000);
-constexpr Expect kMinusInf = B(0xFFF0000000000000);
-constexpr Expect kIndefinite = B(0xFFF8000000000000);  // the x87 default NaN
-constexpr Expect kInt64Min = B(0xC3E0000000000000);    // -2^63
-constexpr Expect kPlusZero = N(0.0);
-constexpr Expect kMinusZero = N(-0.0);
+using test::kIndefinite;
+using test::kInt64Min;
+using test::kInvalid;
+using test::kMinusInf;
+using test::kMinusZero;
+using test::kOverflow;
+using test::kPlusInf;
+using test::kPlusZero;
+using test::kSyntax;
+using test::kUnderflow;
+using test::kZeroDivide;
 
 constexpr double kPi = 3.141592653589793;
-
-struct Case {
-  uint16_t cw;
-  const char* text;
-  Expect want;
-};
-
 
 // A fresh element in the given angle unit, idle after a completed evaluation
 // whose result was last.
@@ -75,15 +74,6 @@ Outcome Evaluate(const std::string& text, uint16_t cw, double angle = kRadians,
   e.AngleFactor = angle;
   e.LastResult = last;
   return EvaluateText(e, text, cw);
-}
-
-void ExpectCases(const std::vector<Case>& cases, double angle = kRadians, double last = 0.0) {
-  for (const Case& c : cases) {
-    Outcome got = Evaluate(c.text, c.cw, angle, last);
-    char word[8];
-    snprintf(word, sizeof word, "%04X", c.cw);
-    EXPECT_EQ(Describe(got), Describe(c.want)) << "\"" << c.text << "\" under 0x" << word;
-  }
 }
 
 TEST(FunctionNames, NumbersFollowTheGrammarsTable) {
@@ -98,78 +88,71 @@ TEST(FunctionNames, NumbersFollowTheGrammarsTable) {
 }
 
 TEST(FunctionArguments, GroupsAndSyntaxErrors) {
-  ExpectCases({
-      {kMasked, "sin 1", kSyntax},
-      {kMasked, "sin[1]", kSyntax},
-      {kMasked, "sin(1", kSyntax},
-      {kMasked, "sin(1, 2)", kSyntax},
-      {kMasked, "sin()", kSyntax},
-      {kMasked, "sin(,1)", kSyntax},
-      {kMasked, "atan(1)", kSyntax},
-      {kMasked, "log(8)", kSyntax},
-      {kMasked, "atan(1, 2, 3)", kSyntax},
-      {kMasked, "log(2; 8)", kSyntax},
-      {kMasked, "round(2,)", kSyntax},
-      {kMasked, "round(7, 5, 1)", kSyntax},
-      {kMasked, "trunc(7.5, 2", kSyntax},
-      {kMasked, "min()", kSyntax},
-      {kMasked, "max(1, 2,)", kSyntax},
-      {kMasked, "min(5)", N(5)},
-      {kMasked, "max(5)", N(5)},
-      {kMasked, "min(3, 1, 2)", N(1)},
-      {kMasked, "max(3, 1, 7, 2)", N(7)},
-      {kMasked, "max(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 12, 11)", N(13)},
+  ExpectRows(kMaskedUnmasked, {
+      {"sin 1", kSyntax, kSyntax},
+      {"sin[1]", kSyntax, kSyntax},
+      {"sin(1", kSyntax, kSyntax},
+      {"sin(1, 2)", kSyntax, kSyntax},
+      {"sin()", kSyntax, kSyntax},
+      {"sin(,1)", kSyntax, kSyntax},
+      {"atan(1)", kSyntax, kSyntax},
+      {"log(8)", kSyntax, kSyntax},
+      {"atan(1, 2, 3)", kSyntax, kSyntax},
+      {"log(2; 8)", kSyntax, kSyntax},
+      {"round(2,)", kSyntax, kSyntax},
+      {"round(7, 5, 1)", kSyntax, kSyntax},
+      {"trunc(7.5, 2", kSyntax, kSyntax},
+      {"min()", kSyntax, kSyntax},
+      {"max(1, 2,)", kSyntax, kSyntax},
+      {"min(5)", N(5), N(5)},
+      {"max(5)", N(5), N(5)},
+      {"min(3, 1, 2)", N(1), N(1)},
+      {"max(3, 1, 7, 2)", N(7), N(7)},
+      {"max(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 12, 11)", N(13), N(13)},
       // Arguments are full expressions, and calls nest.
-      {kMasked, "sqrt(sqr(3) + sqr(4))", N(5)},
-      {kMasked, "max(1, min(4, 2 + 1), 0) * 2", N(6)},
-      {kMasked, "round(7 + 1, 2 * 5)", N(10)},
-      {kMasked, "2 * sqrt(4) ^ 2", N(8)},
-      {kMasked, "SQRT (4)", N(2)},
+      {"sqrt(sqr(3) + sqr(4))", N(5), N(5)},
+      {"max(1, min(4, 2 + 1), 0) * 2", N(6), N(6)},
+      {"round(7 + 1, 2 * 5)", N(10), N(10)},
+      {"2 * sqrt(4) ^ 2", N(8), N(8)},
+      {"SQRT (4)", N(2), N(2)},
       // The value is computed before the ")" is looked at.
-      {kUnmasked, "sqrt(-1", kInvalid},
-      {kMasked, "sqrt(-1", kSyntax},
-      {kUnmasked, "sin(1, sqrt(-1))", kSyntax},
+      {"sqrt(-1", kSyntax, kInvalid},
+      {"sin(1, sqrt(-1))", kSyntax, kSyntax},
       // Left to right: the first argument's fault comes first.
-      {kUnmasked, "max(sqrt(-1), ln(0))", kInvalid},
-      {kUnmasked, "max(ln(0), sqrt(-1))", kZeroDivide},
-      {kUnmasked, "log(ln(0), sqrt(-1))", kZeroDivide},
-      {kUnmasked, "min(1, 2, ln(0)", kZeroDivide},
+      {"max(sqrt(-1), ln(0))", kMinusInf, kInvalid},
+      {"max(ln(0), sqrt(-1))", kIndefinite, kZeroDivide},
+      {"log(ln(0), sqrt(-1))", kIndefinite, kZeroDivide},
+      {"min(1, 2, ln(0)", kSyntax, kZeroDivide},
   });
 }
 
 TEST(Trigonometric, Radians) {
-  ExpectCases({
-      {kMasked, "sin(0)", kPlusZero},
-      {kMasked, "sin(-0)", kMinusZero},
-      {kMasked, "cos(0)", N(1)},
-      {kMasked, "tg(0)", kPlusZero},
-      {kMasked, "tg(-0)", kMinusZero},
+  ExpectRows(kWithInvalidOnly, {
+      {"sin(0)", kPlusZero, kPlusZero, kPlusZero},
+      {"sin(-0)", kMinusZero, kMinusZero, kMinusZero},
+      {"cos(0)", N(1), N(1), N(1)},
+      {"tg(0)", kPlusZero, kPlusZero, kPlusZero},
+      {"tg(-0)", kMinusZero, kMinusZero, kMinusZero},
       // From 2^63 up the processor cannot reduce the angle: "sin" and "cos"
       // are 0 there, "tg" and "ctg" an invalid operation.
-      {kMasked, "sin(1e19)", kPlusZero},
-      {kMasked, "cos(1e19)", kPlusZero},
-      {kMasked, "sin(-1e19)", kPlusZero},
-      {kMasked, "cos(2^63)", kPlusZero},
-      {kMasked, "sin(-(2^63))", kPlusZero},
-      {kUnmasked, "sin(1e19)", kPlusZero},
-      {kMasked, "tg(1e19)", kIndefinite},
-      {kUnmasked, "tg(1e19)", kInvalid},
-      {kMasked, "tg(2^63)", kIndefinite},
-      {kUnmasked, "tg(-(2^63))", kInvalid},
-      {kMasked, "ctg(1e19)", kIndefinite},
-      {kUnmasked, "ctg(-1e19)", kInvalid},
+      {"sin(1e19)", kPlusZero, kPlusZero, kPlusZero},
+      {"cos(1e19)", kPlusZero, kPlusZero, kPlusZero},
+      {"sin(-1e19)", kPlusZero, kPlusZero, kPlusZero},
+      {"cos(2^63)", kPlusZero, kPlusZero, kPlusZero},
+      {"sin(-(2^63))", kPlusZero, kPlusZero, kPlusZero},
+      {"tg(1e19)", kIndefinite, kInvalid, kInvalid},
+      {"tg(2^63)", kIndefinite, kInvalid, kInvalid},
+      {"tg(-(2^63))", kIndefinite, kInvalid, kInvalid},
+      {"ctg(1e19)", kIndefinite, kInvalid, kInvalid},
+      {"ctg(-1e19)", kIndefinite, kInvalid, kInvalid},
       // Infinite angles are invalid for all four.
-      {kMasked, "sin(1e400)", kIndefinite},
-      {kInvalidOnly, "sin(1e400)", kInvalid},
-      {kMasked, "cos(-1e400)", kIndefinite},
-      {kInvalidOnly, "cos(-1e400)", kInvalid},
-      {kMasked, "tg(1e400)", kIndefinite},
-      {kInvalidOnly, "tg(1e400)", kInvalid},
-      {kInvalidOnly, "ctg(-1e400)", kInvalid},
+      {"sin(1e400)", kIndefinite, kOverflow, kInvalid},
+      {"cos(-1e400)", kIndefinite, kOverflow, kInvalid},
+      {"tg(1e400)", kIndefinite, kOverflow, kInvalid},
+      {"ctg(-1e400)", kIndefinite, kOverflow, kInvalid},
       // The cotangent is 1 / tan, so at zero a division by zero.
-      {kMasked, "ctg(0)", kPlusInf},
-      {kMasked, "ctg(-0)", kMinusInf},
-      {kUnmasked, "ctg(0)", kZeroDivide},
+      {"ctg(0)", kPlusInf, kZeroDivide, kPlusInf},
+      {"ctg(-0)", kMinusInf, kZeroDivide, kMinusInf},
   });
   // Just below 2^63 the instruction still reduces.
   Outcome below = Evaluate("sin(2^63 - 1024)", kMasked);
@@ -179,22 +162,20 @@ TEST(Trigonometric, Radians) {
 }
 
 TEST(Trigonometric, Degrees) {
-  ExpectCases(
+  ExpectRows(kMaskedUnmasked,
       {
-          {kMasked, "arctg(1)", N(45)},
-          {kMasked, "arcctg(-1)", N(135)},
-          {kMasked, "arccos(-1)", N(180)},
-          {kMasked, "arcsin(1)", N(90)},
-          {kMasked, "atan(1, 0)", N(90)},
-          {kMasked, "ctg(0)", kPlusInf},
-          {kUnmasked, "ctg(0)", kZeroDivide},
+          {"arctg(1)", N(45), N(45)},
+          {"arcctg(-1)", N(135), N(135)},
+          {"arccos(-1)", N(180), N(180)},
+          {"arcsin(1)", N(90), N(90)},
+          {"atan(1, 0)", N(90), N(90)},
+          {"ctg(0)", kPlusInf, kZeroDivide},
           // The range rules apply to x * k: 1e21 degrees is beyond 2^63
           // radians, 1e19 degrees is not.
-          {kMasked, "sin(1e21)", kPlusZero},
-          {kMasked, "tg(1e21)", kIndefinite},
-          {kUnmasked, "tg(1e21)", kInvalid},
+          {"sin(1e21)", kPlusZero, kPlusZero},
+          {"tg(1e21)", kIndefinite, kInvalid},
       },
-      kDegrees);
+      {kDegrees});
   Outcome tg = Evaluate("tg(1e19)", kUnmasked, kDegrees);
   ASSERT_TRUE(tg.ok);
   EXPECT_FALSE(std::isnan(RealFromBits(tg.bits)));
@@ -211,82 +192,64 @@ TEST(Trigonometric, CosineOfARightAngleDependsOnThePrecision) {
 }
 
 TEST(InverseTrigonometric, Radians) {
-  ExpectCases({
-      {kMasked, "arctg(1)", N(kPi / 4)},
-      {kMasked, "arctg(-0)", kMinusZero},
-      {kMasked, "arcctg(0)", N(kPi / 2)},
-      {kMasked, "arcctg(-1)", N(2.356194490192345)},
-      {kMasked, "arcctg(1)", N(kPi / 4)},
-      {kMasked, "atan(1, 0)", N(kPi / 2)},
-      {kMasked, "atan(0, -1)", N(kPi)},
-      {kMasked, "atan(-0, -1)", N(-kPi)},
-      {kMasked, "atan(-1, -1)", N(-2.356194490192345)},
+  ExpectRows(kMaskedUnmasked, {
+      {"arctg(1)", N(kPi / 4), N(kPi / 4)},
+      {"arctg(-0)", kMinusZero, kMinusZero},
+      {"arcctg(0)", N(kPi / 2), N(kPi / 2)},
+      {"arcctg(-1)", N(2.356194490192345), N(2.356194490192345)},
+      {"arcctg(1)", N(kPi / 4), N(kPi / 4)},
+      {"atan(1, 0)", N(kPi / 2), N(kPi / 2)},
+      {"atan(0, -1)", N(kPi), N(kPi)},
+      {"atan(-0, -1)", N(-kPi), N(-kPi)},
+      {"atan(-1, -1)", N(-2.356194490192345), N(-2.356194490192345)},
       // The arctangent raises nothing for zero operands.
-      {kUnmasked, "atan(0, 0)", kPlusZero},
-      {kUnmasked, "atan(-0, -0)", N(-kPi)},
+      {"atan(0, 0)", kPlusZero, kPlusZero},
+      {"atan(-0, -0)", N(-kPi), N(-kPi)},
       // At +-1 the root is of 0.
-      {kMasked, "arccos(1)", kPlusZero},
-      {kMasked, "arccos(-1)", N(kPi)},
-      {kMasked, "arccos(0)", N(kPi / 2)},
-      {kMasked, "arcsin(1)", N(kPi / 2)},
-      {kMasked, "arcsin(-1)", N(-kPi / 2)},
-      {kMasked, "arcsin(0)", kPlusZero},
+      {"arccos(1)", kPlusZero, kPlusZero},
+      {"arccos(-1)", N(kPi), N(kPi)},
+      {"arccos(0)", N(kPi / 2), N(kPi / 2)},
+      {"arcsin(1)", N(kPi / 2), N(kPi / 2)},
+      {"arcsin(-1)", N(-kPi / 2), N(-kPi / 2)},
+      {"arcsin(0)", kPlusZero, kPlusZero},
       // Beyond +-1 the root is of a negative number.
-      {kMasked, "arccos(2)", kIndefinite},
-      {kUnmasked, "arccos(2)", kInvalid},
-      {kMasked, "arcsin(-1.5)", kIndefinite},
-      {kUnmasked, "arcsin(-1.5)", kInvalid},
+      {"arccos(2)", kIndefinite, kInvalid},
+      {"arcsin(-1.5)", kIndefinite, kInvalid},
   });
 }
 
 TEST(Hyperbolic, ValuesAndFaults) {
-  ExpectCases({
-      {kMasked, "exp(0)", N(1)},
-      {kMasked, "ch(0)", N(1)},
-      {kMasked, "sh(0)", kPlusZero},
-      {kMasked, "th(0)", kPlusZero},
+  ExpectRows(kWithInvalidOnly, {
+      {"exp(0)", N(1), N(1), N(1)},
+      {"ch(0)", N(1), N(1), N(1)},
+      {"sh(0)", kPlusZero, kPlusZero, kPlusZero},
+      {"th(0)", kPlusZero, kPlusZero, kPlusZero},
       // c is rounded to a 64-bit real first: e^(1e-17) is 1.0 there.
-      {kMasked, "sh(1e-17)", kPlusZero},
-      {kMasked, "th(1e-17)", kPlusZero},
-      {kMasked, "cth(1e-17)", kPlusInf},
-      {kUnmasked, "cth(1e-17)", kZeroDivide},
-      {kMasked, "th(-400)", N(-1)},
-      {kUnmasked, "th(-400)", N(-1)},
-      {kMasked, "cth(0)", kPlusInf},
-      {kUnmasked, "cth(0)", kZeroDivide},
+      {"sh(1e-17)", kPlusZero, kPlusZero, kPlusZero},
+      {"th(1e-17)", kPlusZero, kPlusZero, kPlusZero},
+      {"cth(1e-17)", kPlusInf, kZeroDivide, kPlusInf},
+      {"th(-400)", N(-1), N(-1), N(-1)},
+      {"cth(0)", kPlusInf, kZeroDivide, kPlusInf},
       // Beyond the 64-bit range.
-      {kMasked, "exp(1000)", kPlusInf},
-      {kUnmasked, "exp(1000)", kOverflow},
-      {kMasked, "exp(20000)", kPlusInf},
-      {kUnmasked, "exp(20000)", kOverflow},
-      {kMasked, "ch(710)", kPlusInf},
-      {kUnmasked, "ch(710)", kOverflow},
-      {kMasked, "sh(710)", kPlusInf},
-      {kUnmasked, "sh(710)", kOverflow},
-      {kMasked, "ch(-720)", kPlusInf},
-      {kUnmasked, "ch(-720)", kOverflow},
-      {kMasked, "sh(-720)", kMinusInf},
-      {kUnmasked, "sh(-720)", kOverflow},
+      {"exp(1000)", kPlusInf, kOverflow, kPlusInf},
+      {"exp(20000)", kPlusInf, kOverflow, kPlusInf},
+      {"ch(710)", kPlusInf, kOverflow, kPlusInf},
+      {"sh(710)", kPlusInf, kOverflow, kPlusInf},
+      {"ch(-720)", kPlusInf, kOverflow, kPlusInf},
+      {"sh(-720)", kMinusInf, kOverflow, kMinusInf},
       // c rounds to 0, and 1/c divides by zero.
-      {kMasked, "ch(-750)", kPlusInf},
-      {kUnmasked, "ch(-750)", kZeroDivide},
-      {kMasked, "sh(-750)", kMinusInf},
-      {kUnmasked, "sh(-750)", kZeroDivide},
+      {"ch(-750)", kPlusInf, kZeroDivide, kPlusInf},
+      {"sh(-750)", kMinusInf, kZeroDivide, kMinusInf},
       // c overflows, and inf / inf is invalid in turn.
-      {kMasked, "th(400)", kIndefinite},
-      {kUnmasked, "th(400)", kOverflow},
-      {kMasked, "cth(400)", kIndefinite},
-      {kUnmasked, "cth(400)", kOverflow},
+      {"th(400)", kIndefinite, kOverflow, kInvalid},
+      {"cth(400)", kIndefinite, kOverflow, kInvalid},
       // Infinite arguments: inf - inf inside the exponential.
-      {kMasked, "exp(1e400)", kIndefinite},
-      {kInvalidOnly, "exp(1e400)", kInvalid},
-      {kMasked, "exp(-1e400)", kIndefinite},
-      {kInvalidOnly, "exp(-1e400)", kInvalid},
-      {kInvalidOnly, "ch(1e400)", kInvalid},
-      {kInvalidOnly, "sh(-1e400)", kInvalid},
-      {kInvalidOnly, "th(1e400)", kInvalid},
-      {kMasked, "cth(-1e400)", kIndefinite},
-      {kInvalidOnly, "cth(-1e400)", kInvalid},
+      {"exp(1e400)", kIndefinite, kOverflow, kInvalid},
+      {"exp(-1e400)", kIndefinite, kOverflow, kInvalid},
+      {"ch(1e400)", kIndefinite, kOverflow, kInvalid},
+      {"sh(-1e400)", kIndefinite, kOverflow, kInvalid},
+      {"th(1e400)", kIndefinite, kOverflow, kInvalid},
+      {"cth(-1e400)", kIndefinite, kOverflow, kInvalid},
   });
 }
 
@@ -295,136 +258,113 @@ TEST(Hyperbolic, Underflow) {
   ASSERT_TRUE(tiny.ok);
   EXPECT_GT(tiny.bits, 0u);
   EXPECT_LT(tiny.bits, 0x0010000000000000u);  // a denormal
-  ExpectCases({
-      {kMasked, "exp(-1000)", kPlusZero},
-      {kUnmasked, "exp(-1000)", kPlusZero},
-      {kUnderflow, "exp(-1000)", kUnderflowFault},
-      {kUnderflow, "exp(-740)", kUnderflowFault},
+  ExpectRows(kWithUnderflow, {
+      {"exp(-1000)", kPlusZero, kPlusZero, kUnderflow},
+      {"exp(-740)", B(0x0000000000000055), B(0x0000000000000055), kUnderflow},
       // c is below the normal range while the value is not.
-      {kUnderflow, "ch(-709)", kUnderflowFault},
-      {kUnderflow, "sh(-709)", kUnderflowFault},
-      {kUnderflow, "th(-400)", kUnderflowFault},
+      {"ch(-709)", B(0x7FCD422D2BE5DC9C), B(0x7FCD422D2BE5DC9C), kUnderflow},
+      {"sh(-709)", B(0xFFCD422D2BE5DC9C), B(0xFFCD422D2BE5DC9C), kUnderflow},
+      {"th(-400)", N(-1), N(-1), kUnderflow},
   });
   // A value in the normal range raises nothing under the same word.
-  Outcome normal = Evaluate("exp(-700)", kUnderflow);
+  Outcome normal = Evaluate("exp(-700)", kUnmaskedUnderflow);
   ASSERT_TRUE(normal.ok);
   EXPECT_EQ(normal.bits, Evaluate("exp(-700)", kMasked).bits);
 }
 
 TEST(InverseHyperbolic, ValuesAndFaults) {
-  ExpectCases({
-      {kMasked, "arcch(1)", kPlusZero},
-      {kMasked, "arcsh(0)", kPlusZero},
-      {kMasked, "arcth(0)", kPlusZero},
+  ExpectRows(kMaskedUnmasked, {
+      {"arcch(1)", kPlusZero, kPlusZero},
+      {"arcsh(0)", kPlusZero, kPlusZero},
+      {"arcth(0)", kPlusZero, kPlusZero},
       // 1 + x rounds to 1.
-      {kMasked, "arcsh(1e-20)", kPlusZero},
-      {kMasked, "arcth(1e-20)", kPlusZero},
-      {kMasked, "arcch(0.5)", kIndefinite},
-      {kUnmasked, "arcch(0.5)", kInvalid},
-      {kMasked, "arcch(-2)", kIndefinite},
-      {kUnmasked, "arcch(-2)", kInvalid},
+      {"arcsh(1e-20)", kPlusZero, kPlusZero},
+      {"arcth(1e-20)", kPlusZero, kPlusZero},
+      {"arcch(0.5)", kIndefinite, kInvalid},
+      {"arcch(-2)", kIndefinite, kInvalid},
       // x*x + 1 rounds to x*x, so the sum x + sqrt(x*x + 1) is 0.
-      {kMasked, "arcsh(-1e10)", kMinusInf},
-      {kUnmasked, "arcsh(-1e10)", kZeroDivide},
-      {kMasked, "arcth(1)", kPlusInf},
-      {kUnmasked, "arcth(1)", kZeroDivide},
-      {kMasked, "arcth(-1)", kMinusInf},
-      {kUnmasked, "arcth(-1)", kZeroDivide},
-      {kMasked, "arcth(2)", kIndefinite},
-      {kUnmasked, "arcth(2)", kInvalid},
-      {kMasked, "arcth(-3)", kIndefinite},
-      {kMasked, "arccth(1)", kPlusInf},
-      {kUnmasked, "arccth(1)", kZeroDivide},
-      {kMasked, "arccth(-1)", kMinusInf},
-      {kUnmasked, "arccth(-1)", kZeroDivide},
-      {kMasked, "arccth(0.5)", kIndefinite},
-      {kUnmasked, "arccth(0.5)", kInvalid},
-      {kUnmasked, "arccth(0)", kInvalid},
+      {"arcsh(-1e10)", kMinusInf, kZeroDivide},
+      {"arcth(1)", kPlusInf, kZeroDivide},
+      {"arcth(-1)", kMinusInf, kZeroDivide},
+      {"arcth(2)", kIndefinite, kInvalid},
+      {"arcth(-3)", kIndefinite, kInvalid},
+      {"arccth(1)", kPlusInf, kZeroDivide},
+      {"arccth(-1)", kMinusInf, kZeroDivide},
+      {"arccth(0.5)", kIndefinite, kInvalid},
+      {"arccth(0)", kIndefinite, kInvalid},
   });
 }
 
 TEST(Logarithms, ValuesAndFaults) {
-  ExpectCases({
-      {kMasked, "ln(1)", kPlusZero},
-      {kMasked, "lg(1000)", N(3)},
-      {kMasked, "lg(100)", N(2)},
-      {kMasked, "log(2, 8)", N(3)},
-      {kMasked, "log(10, 1000)", N(3)},
-      {kMasked, "log(8, 2)", N(1.0 / 3)},
+  ExpectRows(kMaskedUnmasked, {
+      {"ln(1)", kPlusZero, kPlusZero},
+      {"lg(1000)", N(3), N(3)},
+      {"lg(100)", N(2), N(2)},
+      {"log(2, 8)", N(3), N(3)},
+      {"log(10, 1000)", N(3), N(3)},
+      {"log(8, 2)", N(1.0 / 3), N(1.0 / 3)},
       // The base of "ln" is the extended real nearest to 2.718281828459045,
       // a little below e: ln(2) and ln(1000) come out one unit above the
       // correctly rounded values 0x3FE62E42FEFA39EF and 0x401BA18A998FFFA0.
-      {kMasked, "ln(2)", B(0x3FE62E42FEFA39F0)},
-      {kMasked, "ln(1000)", B(0x401BA18A998FFFA1)},
-      {kMasked, "ln(0.5)", B(0xBFE62E42FEFA39F0)},
+      {"ln(2)", B(0x3FE62E42FEFA39F0), B(0x3FE62E42FEFA39F0)},
+      {"ln(1000)", B(0x401BA18A998FFFA1), B(0x401BA18A998FFFA1)},
+      {"ln(0.5)", B(0xBFE62E42FEFA39F0), B(0xBFE62E42FEFA39F0)},
       // Base 1.
-      {kMasked, "log(1, 8)", kPlusInf},
-      {kUnmasked, "log(1, 8)", kZeroDivide},
-      {kMasked, "log(1, 0.5)", kMinusInf},
-      {kMasked, "log(1, 1)", kIndefinite},
-      {kUnmasked, "log(1, 1)", kInvalid},
+      {"log(1, 8)", kPlusInf, kZeroDivide},
+      {"log(1, 0.5)", kMinusInf, kZeroDivide},
+      {"log(1, 1)", kIndefinite, kInvalid},
       // Logarithms of zero.
-      {kMasked, "ln(0)", kMinusInf},
-      {kUnmasked, "ln(0)", kZeroDivide},
-      {kMasked, "ln(-0)", kMinusInf},
-      {kMasked, "lg(0)", kMinusInf},
-      {kUnmasked, "lg(0)", kZeroDivide},
-      {kMasked, "log(2, 0)", kMinusInf},
-      {kUnmasked, "log(2, 0)", kZeroDivide},
-      {kMasked, "log(0, 8)", kMinusZero},
-      {kUnmasked, "log(0, 8)", kZeroDivide},
+      {"ln(0)", kMinusInf, kZeroDivide},
+      {"ln(-0)", kMinusInf, kZeroDivide},
+      {"lg(0)", kMinusInf, kZeroDivide},
+      {"log(2, 0)", kMinusInf, kZeroDivide},
+      {"log(0, 8)", kMinusZero, kZeroDivide},
       // Logarithms of negative numbers.
-      {kMasked, "ln(-1)", kIndefinite},
-      {kUnmasked, "ln(-1)", kInvalid},
-      {kMasked, "lg(-1)", kIndefinite},
-      {kUnmasked, "lg(-1)", kInvalid},
-      {kMasked, "log(-2, 8)", kIndefinite},
-      {kUnmasked, "log(-2, 8)", kInvalid},
-      {kUnmasked, "log(2, -8)", kInvalid},
+      {"ln(-1)", kIndefinite, kInvalid},
+      {"lg(-1)", kIndefinite, kInvalid},
+      {"log(-2, 8)", kIndefinite, kInvalid},
+      {"log(2, -8)", kIndefinite, kInvalid},
   });
 }
 
 TEST(SquareAbsSign, ValuesAndFaults) {
-  ExpectCases({
-      {kMasked, "sqr(-3)", N(9)},
-      {kMasked, "sqrt(9)", N(3)},
-      {kMasked, "sqrt(2)", N(1.4142135623730951)},
-      {kUnmasked, "sqrt(-0)", kMinusZero},
-      {kMasked, "sqrt(-1)", kIndefinite},
-      {kUnmasked, "sqrt(-1)", kInvalid},
-      {kMasked, "sqr(1e200)", kPlusInf},
-      {kUnmasked, "sqr(1e200)", kOverflow},
-      {kMasked, "sqr(1e-200)", kPlusZero},
-      {kUnderflow, "sqr(1e-200)", kUnderflowFault},
-      {kMasked, "abs(-3)", N(3)},
-      {kMasked, "abs(2.5)", N(2.5)},
-      {kMasked, "abs(0)", kPlusZero},
-      {kMasked, "abs(-0)", kMinusZero},
-      {kMasked, "abs(-1e400)", kPlusInf},
-      {kMasked, "sign(0)", kPlusZero},
-      {kMasked, "sign(-0)", kMinusZero},
-      {kMasked, "sign(-3)", N(-1)},
-      {kMasked, "sign(2)", N(1)},
-      {kMasked, "sign(1e-300)", N(1)},
+  ExpectRows(kWithUnderflow, {
+      {"sqr(-3)", N(9), N(9), N(9)},
+      {"sqrt(9)", N(3), N(3), N(3)},
+      {"sqrt(2)", N(1.4142135623730951), N(1.4142135623730951), N(1.4142135623730951)},
+      {"sqrt(-0)", kMinusZero, kMinusZero, kMinusZero},
+      {"sqrt(-1)", kIndefinite, kInvalid, kInvalid},
+      {"sqr(1e200)", kPlusInf, kOverflow, kOverflow},
+      {"sqr(1e-200)", kPlusZero, kPlusZero, kUnderflow},
+      {"abs(-3)", N(3), N(3), N(3)},
+      {"abs(2.5)", N(2.5), N(2.5), N(2.5)},
+      {"abs(0)", kPlusZero, kPlusZero, kPlusZero},
+      {"abs(-0)", kMinusZero, kMinusZero, kMinusZero},
+      {"abs(-1e400)", kPlusInf, kOverflow, kOverflow},
+      {"sign(0)", kPlusZero, kPlusZero, kPlusZero},
+      {"sign(-0)", kMinusZero, kMinusZero, kMinusZero},
+      {"sign(-3)", N(-1), N(-1), N(-1)},
+      {"sign(2)", N(1), N(1), N(1)},
+      {"sign(1e-300)", N(1), N(1), N(1)},
       // A NaN operand of the comparison, masked.
-      {kMasked, "abs(sqrt(-1))", B(0x7FF8000000000000)},
-      {kMasked, "sign(sqrt(-1))", N(-1)},
+      {"abs(sqrt(-1))", B(0x7FF8000000000000), kInvalid, kInvalid},
+      {"sign(sqrt(-1))", N(-1), kInvalid, kInvalid},
   });
 }
 
 TEST(MinMax, ZerosAndNaNs) {
-  ExpectCases({
+  ExpectRows(kMaskedUnmasked, {
       // On equal values the earlier argument stays.
-      {kMasked, "min(0, -0)", kPlusZero},
-      {kMasked, "min(-0, 0)", kMinusZero},
-      {kMasked, "max(0, -0)", kPlusZero},
-      {kMasked, "max(-0, 0)", kMinusZero},
-      {kMasked, "min(2, 1, 1, 3)", N(1)},
+      {"min(0, -0)", kPlusZero, kPlusZero},
+      {"min(-0, 0)", kMinusZero, kMinusZero},
+      {"max(0, -0)", kPlusZero, kPlusZero},
+      {"max(-0, 0)", kMinusZero, kMinusZero},
+      {"min(2, 1, 1, 3)", N(1), N(1)},
       // A NaN, masked: "min" keeps the running value, "max" takes the new one.
-      {kMasked, "min(sqrt(-1), 1)", kIndefinite},
-      {kMasked, "min(1, sqrt(-1))", N(1)},
-      {kMasked, "max(sqrt(-1), 1)", N(1)},
-      {kMasked, "max(1, sqrt(-1))", kIndefinite},
+      {"min(sqrt(-1), 1)", kIndefinite, kInvalid},
+      {"min(1, sqrt(-1))", N(1), kInvalid},
+      {"max(sqrt(-1), 1)", N(1), kInvalid},
+      {"max(1, sqrt(-1))", kIndefinite, kInvalid},
   });
 }
 
@@ -433,71 +373,59 @@ TEST(MinMax, ZerosAndNaNs) {
 // make an invalid operation of it.
 TEST(NaNArguments, ComparisonsRaiseInvalidOthersPassItOn) {
   const double nan = RealFromBits(0x7FF8000000000000);
-  ExpectCases(
+  ExpectRows(kMaskedUnmasked,
       {
-          {kUnmasked, "abs(%0)", kInvalid},
-          {kUnmasked, "sign(%0)", kInvalid},
-          {kUnmasked, "min(%0, 1)", kInvalid},
-          {kUnmasked, "min(1, %0)", kInvalid},
-          {kUnmasked, "max(%0, 1)", kInvalid},
-          {kUnmasked, "max(1, %0)", kInvalid},
-          {kUnmasked, "round(%0)", kInvalid},
-          {kUnmasked, "trunc(%0)", kInvalid},
-          {kMasked, "abs(%0)", kIndefinite},
-          {kMasked, "sign(%0)", N(-1)},
-          {kMasked, "min(%0, 1)", B(0x7FF8000000000000)},
-          {kMasked, "max(%0, 1)", N(1)},
-          {kMasked, "round(%0)", kInt64Min},
-          {kUnmasked, "sin(%0)", B(0x7FF8000000000000)},
-          {kUnmasked, "tg(%0)", B(0x7FF8000000000000)},
-          {kUnmasked, "arccos(%0)", B(0x7FF8000000000000)},
-          {kUnmasked, "exp(%0)", B(0x7FF8000000000000)},
-          {kUnmasked, "th(%0)", B(0x7FF8000000000000)},
-          {kUnmasked, "ln(%0)", B(0x7FF8000000000000)},
-          {kUnmasked, "sqrt(%0)", B(0x7FF8000000000000)},
-          {kUnmasked, "frac(%0)", B(0x7FF8000000000000)},
+          {"abs(%0)", kIndefinite, kInvalid},
+          {"sign(%0)", N(-1), kInvalid},
+          {"min(%0, 1)", B(0x7FF8000000000000), kInvalid},
+          {"min(1, %0)", N(1), kInvalid},
+          {"max(%0, 1)", N(1), kInvalid},
+          {"max(1, %0)", B(0x7FF8000000000000), kInvalid},
+          {"round(%0)", kInt64Min, kInvalid},
+          {"trunc(%0)", kInt64Min, kInvalid},
+          {"sin(%0)", B(0x7FF8000000000000), B(0x7FF8000000000000)},
+          {"tg(%0)", B(0x7FF8000000000000), B(0x7FF8000000000000)},
+          {"arccos(%0)", B(0x7FF8000000000000), B(0x7FF8000000000000)},
+          {"exp(%0)", B(0x7FF8000000000000), B(0x7FF8000000000000)},
+          {"th(%0)", B(0x7FF8000000000000), B(0x7FF8000000000000)},
+          {"ln(%0)", B(0x7FF8000000000000), B(0x7FF8000000000000)},
+          {"sqrt(%0)", B(0x7FF8000000000000), B(0x7FF8000000000000)},
+          {"frac(%0)", B(0x7FF8000000000000), B(0x7FF8000000000000)},
       },
-      kRadians, nan);
+      {kRadians, nan});
 }
 
 TEST(Rounding, ValuesAndFaults) {
-  ExpectCases({
-      {kMasked, "round(2.5)", N(2)},
-      {kMasked, "round(3.5)", N(4)},
-      {kMasked, "round(-2.5)", N(-2)},
-      {kMasked, "round(7, 5)", N(5)},
-      {kMasked, "round(12.5, 5)", N(10)},
-      {kMasked, "round(1, 0.25)", N(1)},
-      {kMasked, "trunc(-2.7)", N(-2)},
-      {kMasked, "trunc(7.5, 2)", N(6)},
-      {kMasked, "trunc(-7.5, 2)", N(-6)},
-      {kMasked, "frac(-2.7)", N(-0.7000000000000002)},
-      {kMasked, "frac(7.5, 2)", N(1.5)},
-      {kMasked, "frac(6, 2)", kPlusZero},
+  ExpectRows(kWithInvalidOnly, {
+      {"round(2.5)", N(2), N(2), N(2)},
+      {"round(3.5)", N(4), N(4), N(4)},
+      {"round(-2.5)", N(-2), N(-2), N(-2)},
+      {"round(7, 5)", N(5), N(5), N(5)},
+      {"round(12.5, 5)", N(10), N(10), N(10)},
+      {"round(1, 0.25)", N(1), N(1), N(1)},
+      {"trunc(-2.7)", N(-2), N(-2), N(-2)},
+      {"trunc(7.5, 2)", N(6), N(6), N(6)},
+      {"trunc(-7.5, 2)", N(-6), N(-6), N(-6)},
+      {"frac(-2.7)", N(-0.7000000000000002), N(-0.7000000000000002), N(-0.7000000000000002)},
+      {"frac(7.5, 2)", N(1.5), N(1.5), N(1.5)},
+      {"frac(6, 2)", kPlusZero, kPlusZero, kPlusZero},
       // "frac" truncates in the extended format: no range limit.
-      {kMasked, "frac(1e19)", kPlusZero},
-      {kUnmasked, "frac(1e300)", kPlusZero},
+      {"frac(1e19)", kPlusZero, kPlusZero, kPlusZero},
+      {"frac(1e300)", kPlusZero, kPlusZero, kPlusZero},
       // The quotient does not fit a 64-bit integer.
-      {kMasked, "round(1e19)", kInt64Min},
-      {kUnmasked, "round(1e19)", kInvalid},
-      {kMasked, "trunc(1e19)", kInt64Min},
-      {kUnmasked, "trunc(1e19)", kInvalid},
-      {kMasked, "round(-1e19, 0.5)", N(-4611686018427387904.0)},
-      {kMasked, "round(1e19, 2)", N(1e19)},
-      {kMasked, "round(1e400)", kInt64Min},
-      {kInvalidOnly, "trunc(-1e400)", kInvalid},
+      {"round(1e19)", kInt64Min, kInvalid, kInvalid},
+      {"trunc(1e19)", kInt64Min, kInvalid, kInvalid},
+      {"round(-1e19, 0.5)", N(-4611686018427387904.0), kInvalid, kInvalid},
+      {"round(1e19, 2)", N(1e19), N(1e19), N(1e19)},
+      {"round(1e400)", kInt64Min, kOverflow, kInvalid},
+      {"trunc(-1e400)", kInt64Min, kOverflow, kInvalid},
       // A zero step.
-      {kMasked, "round(5, 0)", kMinusZero},
-      {kUnmasked, "round(5, 0)", kZeroDivide},
-      {kMasked, "round(0, 0)", kMinusZero},
-      {kUnmasked, "round(0, 0)", kInvalid},
-      {kMasked, "trunc(5, 0)", kMinusZero},
-      {kUnmasked, "trunc(5, 0)", kZeroDivide},
-      {kUnmasked, "trunc(0, 0)", kInvalid},
-      {kMasked, "frac(5, 0)", kIndefinite},
-      {kUnmasked, "frac(5, 0)", kZeroDivide},
-      {kMasked, "frac(0, 0)", kIndefinite},
-      {kUnmasked, "frac(0, 0)", kInvalid},
+      {"round(5, 0)", kMinusZero, kZeroDivide, kInvalid},
+      {"round(0, 0)", kMinusZero, kInvalid, kInvalid},
+      {"trunc(5, 0)", kMinusZero, kZeroDivide, kInvalid},
+      {"trunc(0, 0)", kMinusZero, kInvalid, kInvalid},
+      {"frac(5, 0)", kIndefinite, kZeroDivide, kInvalid},
+      {"frac(0, 0)", kIndefinite, kInvalid, kInvalid},
   });
 }
 
@@ -506,21 +434,18 @@ TEST(Rounding, ValuesAndFaults) {
 // are exact quotients, since a literal such as 2.5 is itself rounded in the
 // thread's mode digit by digit.
 TEST(Rounding, ThreadRoundingMode) {
-  ExpectCases({
-      {kUp, "round(5/2)", N(3)},
-      {kUp, "round(-5/2)", N(-2)},
-      {kUp, "round(-27/10)", N(-2)},
-      {kDown, "round(5/2)", N(2)},
-      {kDown, "round(-5/2)", N(-3)},
-      {kTowardZero, "round(27/10)", N(2)},
-      {kTowardZero, "round(-27/10)", N(-2)},
-      {kUp, "trunc(27/10)", N(2)},
-      {kDown, "trunc(-27/10)", N(-2)},
-      {kDown, "frac(-5/2)", N(-0.5)},
-      {kUp, "frac(5/2)", N(0.5)},
-      {kUp, "trunc(5/2) + round(5/2)", N(5)},
-      {kUp, "frac(5/2) + round(5/2)", N(3.5)},
-      {kDown, "trunc(-5/2) + round(-5/2)", N(-5)},
+  ExpectRows(kRoundingModes, {
+      {"round(5/2)", N(2), N(2), N(2), N(3)},
+      {"round(-5/2)", N(-2), N(-2), N(-3), N(-2)},
+      {"round(-27/10)", N(-3), N(-2), N(-3), N(-2)},
+      {"round(27/10)", N(3), N(2), N(2), N(3)},
+      {"trunc(27/10)", N(2), N(2), N(2), N(2)},
+      {"trunc(-27/10)", N(-2), N(-2), N(-2), N(-2)},
+      {"frac(-5/2)", N(-0.5), N(-0.5), N(-0.5), N(-0.5)},
+      {"frac(5/2)", N(0.5), N(0.5), N(0.5), N(0.5)},
+      {"trunc(5/2) + round(5/2)", N(4), N(4), N(4), N(5)},
+      {"frac(5/2) + round(5/2)", N(2.5), N(2.5), N(2.5), N(3.5)},
+      {"trunc(-5/2) + round(-5/2)", N(-4), N(-4), N(-5), N(-4)},
   });
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
@@ -27,33 +28,31 @@ using test::Outcome;
 
 using test::B;
 using test::Describe;
-using test::Err;
 using test::Expect;
+using test::ExpectOutcome;
+using test::ExpectRows;
 using test::N;
-constexpr Expect kSyntax = Err(errSyntax);
 
-constexpr uint64_t kPlusInf = 0x7FF0000000000000;
-constexpr uint64_t kMinusInf = 0xFFF0000000000000;
+using test::kIndefinite;
+using test::kInt64Min;
+using test::kIntegerDivide;
+using test::kInvalid;
+using test::kMinusInf;
+using test::kOverflow;
+using test::kPlusInf;
+using test::kSyntax;
+using test::kUnderflow;
+using test::kZeroDivide;
+
 constexpr uint64_t kMaxReal = 0x7FEFFFFFFFFFFFFF;
-constexpr uint64_t kIndefinite = 0xFFF8000000000000;  // the x87 default NaN
-constexpr uint64_t kInt64Min = 0xC3E0000000000000;    // -2^63
-
-void ExpectOutcome(const std::string& text, uint16_t cw, const Expect& want) {
-  Outcome got = EvaluateText(text, cw);
-  char word[8];
-  snprintf(word, sizeof word, "%04X", cw);
-  EXPECT_EQ(Describe(got), Describe(want)) << "\"" << text << "\" under 0x" << word;
-}
 
 // Rows under the three host words 0x037F (64-bit precision, all masked),
 // 0x027F (53-bit, all masked) and 0x1332 (invalid, zero-divide and overflow
 // unmasked), all rounding to nearest.
-struct Row {
-  std::string text;
-  Expect x037F, x027F, x1332;
-};
-Row All(std::string text, Expect x) { return {std::move(text), x, x, x}; }
-Row Masked(std::string text, Expect masked, Expect x1332) { return {std::move(text), masked, masked, x1332}; }
+constexpr std::array<uint16_t, 3> kHostWords = {0x037F, 0x027F, 0x1332};
+using Row = test::Row<3>;
+Row All(std::string text, Expect x) { return {std::move(text), {x, x, x}}; }
+Row Masked(std::string text, Expect masked, Expect x1332) { return {std::move(text), {masked, masked, x1332}}; }
 
 const std::vector<Row>& EvaluationRows() {
   static const std::vector<Row> rows = {
@@ -72,7 +71,7 @@ const std::vector<Row>& EvaluationRows() {
       All("-3", N(-3)),
       All("+5", N(5)),
       All("-0", B(0x8000000000000000)),
-      Masked("-((-1)^0.5)", B(0x7FF8000000000000), Err(errInvalidOp)),  // the sign bit flips
+      Masked("-((-1)^0.5)", B(0x7FF8000000000000), kInvalid),  // the sign bit flips
       All("2*(-3)", N(-6)),
       All("5-(-3)", N(8)),
       All("7 mod -3", N(1)),
@@ -108,7 +107,7 @@ const std::vector<Row>& EvaluationRows() {
       All("7/(-0)", N(7)),
       All("0/0", N(0)),
       All("-7/0", N(-7)),
-      Masked("7/((-1)^0.5)", N(7), Err(errInvalidOp)),
+      Masked("7/((-1)^0.5)", N(7), kInvalid),
 
       // "div" and "mod": the same zero rule, else both rounded and divided as
       // 64-bit integers, truncating toward zero.
@@ -122,23 +121,23 @@ const std::vector<Row>& EvaluationRows() {
       All("7.6 div 0", B(0x401E666666666666)),
       All("7.6 mod 0", B(0x401E666666666666)),
       All("-7.5 mod 0", N(-7.5)),
-      Masked("7 div ((-1)^0.5)", N(7), Err(errInvalidOp)),
-      All("7 div 0.4", Err(errIntegerDivide)),
-      All("7 mod 0.4", Err(errIntegerDivide)),
-      All("7 mod -0.5", Err(errIntegerDivide)),  // -0.5 rounds to -0: still zero
+      Masked("7 div ((-1)^0.5)", N(7), kInvalid),
+      All("7 div 0.4", kIntegerDivide),
+      All("7 mod 0.4", kIntegerDivide),
+      All("7 mod -0.5", kIntegerDivide),  // -0.5 rounds to -0: still zero
       All("6 div 4 mod 3", N(1)),
       // The most negative 64-bit integer divided by -1 wraps, with remainder 0.
-      All("-(2^63) div -1", B(kInt64Min)),
+      All("-(2^63) div -1", kInt64Min),
       All("-(2^63) mod -1", N(0)),
       // This literal is 2^63 + 2048 in 64-bit precision (out of range: invalid)
       // and exactly 2^63 in 53-bit.
-      {"-9223372036854775808.0 div -1", B(kInt64Min), B(kInt64Min), Err(errInvalidOp)},
-      {"-9223372036854775808.0 mod -1", N(0), N(0), Err(errInvalidOp)},
+      {"-9223372036854775808.0 div -1", kInt64Min, kInt64Min, kInvalid},
+      {"-9223372036854775808.0 mod -1", N(0), N(0), kInvalid},
       // Out of range converts to -2^63 where invalid is masked.
-      Masked("1e19 div -1", B(kInt64Min), Err(errInvalidOp)),
-      Masked("1e19 mod -1", N(0), Err(errInvalidOp)),
-      Masked("7 div 1e19", N(0), Err(errInvalidOp)),
-      Masked("(2^70) div (2^70)", N(1), Err(errInvalidOp)),
+      Masked("1e19 div -1", kInt64Min, kInvalid),
+      Masked("1e19 mod -1", N(0), kInvalid),
+      Masked("7 div 1e19", N(0), kInvalid),
+      Masked("(2^70) div (2^70)", N(1), kInvalid),
 
       // Powers: integral exponents by multiplication, others through ln and exp.
       All("0^0", N(1)),
@@ -149,17 +148,17 @@ const std::vector<Row>& EvaluationRows() {
       All("4^0.5", N(2)),
       All("2^0.5", B(0x3FF6A09E667F3BCD)),
       All("0.5^1074", B(0x0000000000000001)),
-      Masked("0^(-1)", B(kPlusInf), Err(errZeroDivide)),
-      Masked("10^400", B(kPlusInf), Err(errOverflow)),
-      Masked("-(10^400)", B(kMinusInf), Err(errOverflow)),
-      Masked("(-8)^(1/3)", B(kIndefinite), Err(errInvalidOp)),
-      Masked("0^0.5", B(kIndefinite), Err(errZeroDivide)),
-      Masked("2^((-1)^0.5)", N(1), Err(errInvalidOp)),  // a NaN exponent is x^0
+      Masked("0^(-1)", kPlusInf, kZeroDivide),
+      Masked("10^400", kPlusInf, kOverflow),
+      Masked("-(10^400)", kMinusInf, kOverflow),
+      Masked("(-8)^(1/3)", kIndefinite, kInvalid),
+      Masked("0^0.5", kIndefinite, kZeroDivide),
+      Masked("2^((-1)^0.5)", N(1), kInvalid),  // a NaN exponent is x^0
 
       // Other faults from the operators.
-      Masked("(10^300)*(10^300)", B(kPlusInf), Err(errOverflow)),
-      Masked("(10^300)*(10^300)-(10^300)*(10^300)", B(kIndefinite), Err(errOverflow)),
-      Masked("1e400", B(kPlusInf), Err(errOverflow)),
+      Masked("(10^300)*(10^300)", kPlusInf, kOverflow),
+      Masked("(10^300)*(10^300)-(10^300)*(10^300)", kIndefinite, kOverflow),
+      Masked("1e400", kPlusInf, kOverflow),
 
       // The first end mark ends the text.
       All(std::string("1+2\x01 3)", 7), N(3)),
@@ -202,56 +201,41 @@ const std::vector<Row>& EvaluationRows() {
       All("3*", kSyntax),
       // A syntax error after a fault-free prefix is still a syntax error,
       // while a fault ends the evaluation before the bad text is reached.
-      Masked("10^400 )", kSyntax, Err(errOverflow)),
+      Masked("10^400 )", kSyntax, kOverflow),
   };
   return rows;
 }
 
-TEST(Evaluate, RowsUnderHostWords) {
-  for (const Row& row : EvaluationRows()) {
-    ExpectOutcome(row.text, 0x037F, row.x037F);
-    ExpectOutcome(row.text, 0x027F, row.x027F);
-    ExpectOutcome(row.text, 0x1332, row.x1332);
-  }
-}
+TEST(Evaluate, RowsUnderHostWords) { ExpectRows(kHostWords, EvaluationRows()); }
 
 // Rounding modes: the integer conversions of "div" and "mod", the rounding of
 // each stored result, and the masked overflow's default result.
-struct RoundingRow {
-  std::string text;
-  Expect nearest, towardZero, down, up;  // 0x037F, 0x0F7F, 0x077F, 0x0B7F
-};
+constexpr std::array<uint16_t, 4> kRoundingWords = {0x037F, 0x0F7F, 0x077F, 0x0B7F};  // nearest, toward zero, down, up
 
 TEST(Evaluate, RowsUnderRoundingModes) {
-  const RoundingRow rows[] = {
+  ExpectRows(kRoundingWords, {
       {"7.6 div 2", N(4), N(3), N(3), N(4)},
       {"-7.6 div 2", N(-4), N(-3), N(-4), N(-3)},
       {"2.5 div 1", N(2), N(2), N(2), N(3)},
       {"3.5 mod 2", N(0), N(1), N(1), N(0)},
-      {"7 div 0.4", Err(errIntegerDivide), Err(errIntegerDivide), Err(errIntegerDivide), N(7)},
+      {"7 div 0.4", kIntegerDivide, kIntegerDivide, kIntegerDivide, N(7)},
       {"1/3", B(0x3FD5555555555555), B(0x3FD5555555555555), B(0x3FD5555555555555), B(0x3FD5555555555556)},
       {"-1/3", B(0xBFD5555555555555), B(0xBFD5555555555555), B(0xBFD5555555555556), B(0xBFD5555555555555)},
       {"0.3", B(0x3FD3333333333334), B(0x3FD3333333333332), B(0x3FD3333333333332), B(0x3FD3333333333334)},
-      {"10^400", B(kPlusInf), B(kMaxReal), B(kMaxReal), B(kPlusInf)},
-      {"(-10)^401", B(kMinusInf), B(0xFFEFFFFFFFFFFFFF), B(kMinusInf), B(0xFFEFFFFFFFFFFFFF)},
-      {"-(10^400)", B(kMinusInf), B(0xFFEFFFFFFFFFFFFF), B(0xFFEFFFFFFFFFFFFF), B(kMinusInf)},
-  };
-  for (const RoundingRow& row : rows) {
-    ExpectOutcome(row.text, 0x037F, row.nearest);
-    ExpectOutcome(row.text, 0x0F7F, row.towardZero);
-    ExpectOutcome(row.text, 0x077F, row.down);
-    ExpectOutcome(row.text, 0x0B7F, row.up);
-  }
+      {"10^400", kPlusInf, B(kMaxReal), B(kMaxReal), kPlusInf},
+      {"(-10)^401", kMinusInf, B(0xFFEFFFFFFFFFFFFF), kMinusInf, B(0xFFEFFFFFFFFFFFFF)},
+      {"-(10^400)", kMinusInf, B(0xFFEFFFFFFFFFFFFF), B(0xFFEFFFFFFFFFFFFF), kMinusInf},
+  });
 }
 
 // Underflow unmasked (0x1322): a tiny result fails even when it is exact.
 TEST(Evaluate, UnmaskedUnderflow) {
-  ExpectOutcome("0.5^1074", 0x1322, Err(errUnderflow));
-  ExpectOutcome("2^(-1030)", 0x1322, Err(errUnderflow));
-  ExpectOutcome("1e-310", 0x1322, Err(errUnderflow));
-  ExpectOutcome("(2^(-1000))*(2^(-30))", 0x1322, Err(errUnderflow));
+  ExpectOutcome("0.5^1074", 0x1322, kUnderflow);
+  ExpectOutcome("2^(-1030)", 0x1322, kUnderflow);
+  ExpectOutcome("1e-310", 0x1322, kUnderflow);
+  ExpectOutcome("(2^(-1000))*(2^(-30))", 0x1322, kUnderflow);
   ExpectOutcome("2^(-1022)", 0x1322, B(0x0010000000000000));
-  ExpectOutcome("0.5^1074 )", 0x1322, Err(errUnderflow));
+  ExpectOutcome("0.5^1074 )", 0x1322, kUnderflow);
 }
 
 // The limits: the text before the end mark must fit the 16-bit Pos, and
@@ -395,24 +379,24 @@ TEST(Evaluate, LeavesTheHostFpuAsItWas) {
       {"1/3", 0x027F, kZE | kOE, B(0x3FD5555555555555), kZE | kOE | kPE},
       {"1/3", 0x0B7F, 0, B(0x3FD5555555555556), kPE},
       {"1+1", 0x037F, kIE | kDE | kZE | kOE | kUE | kPE, N(2), kIE | kDE | kZE | kOE | kUE | kPE},
-      {"10^400", 0x037F, 0, B(kPlusInf), kOE | kPE},
-      {"10^400", 0x1332, 0, Err(errOverflow), kPE},
-      {"7 div 0.4", 0x1332, 0, Err(errIntegerDivide), kPE},
-      {"(-1)^0.5", 0x1332, 0, Err(errInvalidOp), kPE},
-      {"0^(-1)", 0x1332, kUE, Err(errZeroDivide), kUE},
-      {"0^(-1)", 0x037F, 0, B(kPlusInf), kZE},
-      {"1e19 div 1", 0x037F, 0, B(kInt64Min), kIE},
+      {"10^400", 0x037F, 0, kPlusInf, kOE | kPE},
+      {"10^400", 0x1332, 0, kOverflow, kPE},
+      {"7 div 0.4", 0x1332, 0, kIntegerDivide, kPE},
+      {"(-1)^0.5", 0x1332, 0, kInvalid, kPE},
+      {"0^(-1)", 0x1332, kUE, kZeroDivide, kUE},
+      {"0^(-1)", 0x037F, 0, kPlusInf, kZE},
+      {"1e19 div 1", 0x037F, 0, kInt64Min, kIE},
       {"1e-310", 0x037F, 0, B(0x000012688B70E62B), kUE | kPE},
-      {"1e-310", 0x1322, 0, Err(errUnderflow), kPE},
+      {"1e-310", 0x1322, 0, kUnderflow, kPE},
       {"0.5^1074", 0x037F, 0, B(1), kPE},  // the literal 0.5 is inexact on the way
       {"2^(-1074)", 0x037F, 0, B(1), 0},  // exact, so not even underflow is flagged
-      {"2^(-1074)", 0x1322, 0, Err(errUnderflow), 0},
+      {"2^(-1074)", 0x1322, 0, kUnderflow, 0},
       // Denormal unmasked: a denormal result that nothing loads again.
       {"2^(-1074)", 0x037D, 0, B(1), 0},
       {"-(2^(-1074))", 0x037D, 0, B(0x8000000000000001), 0},  // negation loads nothing
       {"2^(-1074)/0", 0x037D, 0, B(1), 0},  // the zero rule leaves the left unloaded
       {"2^(-1074) mod 0", 0x037D, 0, B(1), 0},
-      {"2^(-1074)*2", 0x037D, 0, Err(errUnderflow), 0},  // a denormal operand
+      {"2^(-1074)*2", 0x037D, 0, kUnderflow, 0},  // a denormal operand
       {"2*-3", 0x1332, 0, kSyntax, 0},
   };
   for (const FpuStateRow& row : rows) {

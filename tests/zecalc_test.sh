@@ -5,6 +5,7 @@
 #   zecalc_test.sh rows linux|windows ZECALC [EMULATOR]
 #   zecalc_test.sh same-bytes LINUX_ZECALC WINDOWS_ZECALC EMULATOR   (77: skipped)
 #   zecalc_test.sh example README EXAMPLE_SOURCE EXAMPLE_HOST [EMULATOR]
+#   zecalc_test.sh corpus          (prints the comparison corpus, for other hosts)
 set -uo pipefail
 export WINEDEBUG="${WINEDEBUG:--all}"
 
@@ -373,6 +374,7 @@ case $mode in
   rows) rows "$@" ;;
   same-bytes) same_bytes "$@" ;;
   example) example "$@" ;;
+  corpus) corpus; exit 0 ;;
   *) echo "unknown mode $mode" >&2; exit 2 ;;
 esac
 echo "$passed passed, $failed failed"

@@ -22,6 +22,10 @@ using Module = HMODULE;
 constexpr char kLibraryFile[] = "zemath.dll";
 constexpr char kSeparators[] = "\\/";
 
+bool Exists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 std::string ExecutablePath() {
   char buf[MAX_PATH + 1];
   DWORD n = GetModuleFileNameA(nullptr, buf, sizeof buf);
@@ -41,8 +45,11 @@ void* Symbol(Module m, const char* name) {
 }
 #else
 using Module = void*;
-constexpr char kLibraryFile[] = "libzemath.so";
+// The SONAME: what a host of this major version loads.
+constexpr char kLibraryFile[] = "libzemath.so.1";
 constexpr char kSeparators[] = "/";
+
+bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 std::string ExecutablePath() {
   char buf[PATH_MAX];
@@ -65,7 +72,10 @@ std::string DefaultLibraryPath() {
   std::string exe = ExecutablePath();
   size_t slash = exe.find_last_of(kSeparators);
   if (slash == std::string::npos) return kLibraryFile;
-  return exe.substr(0, slash + 1) + kLibraryFile;
+  std::string beside = exe.substr(0, slash + 1) + kLibraryFile;
+  // An installed zecalc: bin/zecalc and lib/libzemath.so.1.
+  std::string installed = exe.substr(0, slash + 1) + "../lib/" + kLibraryFile;
+  return Exists(beside) || !Exists(installed) ? beside : installed;
 }
 
 bool LoadLibraryExports(const std::string& path, Exports& out, std::string& error) {

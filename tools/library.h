@@ -19,7 +19,8 @@ struct Exports {
   TZeIconExport ze_Icon = nullptr;
 };
 
-// The library file beside this executable: libzemath.so or zemath.dll.
+// The library file beside this executable, libzemath.so.1 or zemath.dll, or
+// else the one in ../lib beside its folder, where an install puts it.
 std::string DefaultLibraryPath();
 
 // Loads the library at path and fills every export. On failure returns false

@@ -12,6 +12,7 @@ const char kUsage[] =
     "usage: zecalc [--lib PATH] [--env] [--fpu CW] [--bits] EXPR [VALUE]\n"
     "       zecalc [--lib PATH] [--env] [--fpu CW] [--bits] --batch\n"
     "       zecalc [--lib PATH] [--env] [--fpu CW] [--bits]   (prompt on a terminal)\n"
+    "       zecalc [--lib PATH] --version\n"
     "VALUE: none, i:N, r:X, s:TEXT, an integer or a number\n";
 
 namespace {
@@ -71,11 +72,12 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
       }
       continue;
     }
-    bool* flag = name == "--env"     ? &o.env
-                 : name == "--bits"  ? &o.bits
-                 : name == "--batch" ? &o.batch
-                 : name == "--help"  ? &o.help
-                                     : nullptr;
+    bool* flag = name == "--env"       ? &o.env
+                 : name == "--bits"    ? &o.bits
+                 : name == "--batch"   ? &o.batch
+                 : name == "--help"    ? &o.help
+                 : name == "--version" ? &o.version
+                                       : nullptr;
     if (!flag || has_inline) {
       p.error = "unknown option '" + std::string(a) + "'";
       return p;

@@ -2,6 +2,7 @@
 //   zecalc [--lib PATH] [--env] [--fpu CW] [--bits] EXPR [VALUE]
 //   zecalc [--lib PATH] [--env] [--fpu CW] [--bits] --batch
 //   zecalc [--lib PATH] [--env] [--fpu CW] [--bits]       (a prompt on a terminal)
+//   zecalc [--lib PATH] --version
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,7 @@ struct Options {
   bool bits = false;                   // print each result's bit pattern too
   bool batch = false;                  // EXPR[<TAB>VALUE] lines from stdin
   bool help = false;
+  bool version = false;                // print zecalc's and the library's version
   std::optional<std::string> expr;
   std::optional<std::string> value;
 };

@@ -14,6 +14,7 @@
 #endif
 
 #include "library.h"
+#include "library_version.h"
 #include "options.h"
 #include "real_text.h"
 #include "session.h"
@@ -70,6 +71,18 @@ void Evaluate(Session& session, const std::string& expr, const HostValue& value,
   session.SetText(expr);
   session.Calculate(value);
   for (const Event& e : session.TakeEvents()) std::fputs(EventLine(e, bits).c_str(), stdout);
+}
+
+// "zecalc X.Y.Z", then the file version the library carries and its path.
+int PrintVersion(const std::string& path) {
+  std::fputs("zecalc " ZECALC_VERSION "\n", stdout);
+  std::string version, error;
+  if (!LibraryFileVersion(path, version, error)) {
+    std::fprintf(stderr, "zecalc: %s\n", error.c_str());
+    return kExitLibrary;
+  }
+  std::printf("library %s (%s)\n", version.c_str(), path.c_str());
+  return 0;
 }
 
 // No VALUE, or an empty one, sends no value.
@@ -131,12 +144,13 @@ int Run(const std::vector<std::string>& args) {
     std::fputs(kUsage, stdout);
     return 0;
   }
+  std::string path = o.lib.empty() ? DefaultLibraryPath() : o.lib;
+  if (o.version) return PrintVersion(path);
   std::optional<HostValue> value = ValueArgument(o.value);
   if (!value) return UsageError(BadValue(*o.value));
   bool prompt = !o.expr && !o.batch;
   if (prompt && !StdinIsTerminal()) return UsageError("no EXPR (use --batch to read lines from stdin)");
 
-  std::string path = o.lib.empty() ? DefaultLibraryPath() : o.lib;
   Exports exports;
   std::string error;
   if (!LoadLibraryExports(path, exports, error)) {

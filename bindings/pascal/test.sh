@@ -1,0 +1,188 @@
+#!/usr/bin/env bash
+# The Pascal hosts, built with Free Pascal for one target and run against
+# that build's library and zecalc:
+#   - the unit compiles in Free Pascal's default, objfpc and Delphi modes, in
+#     both forms (static imports, run-time loader);
+#   - the README shows example.pas as it is, and both forms print what the
+#     README says;
+#   - the check host passes in both forms;
+#   - the batch driver, in both forms, prints zecalc's bytes and exit status
+#     for the corpus and a table of number texts under each control word
+#     (and once under its own), through both interfaces, and rejects the
+#     VALUEs zecalc rejects.
+#   test.sh linux|windows FPC_DIR BUILD_DIR ZECALC README [EMULATOR]
+set -uo pipefail
+export WINEDEBUG="${WINEDEBUG:--all}"
+
+here="$(cd "$(dirname "$0")" && pwd)"
+target=$1 fpc_dir=$2 build=$3 zecalc_program=$4 readme=$5
+shift 5
+emulator=("$@")
+
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+passed=0
+failed=0
+
+pass() { passed=$((passed + 1)); }
+fail() {
+  failed=$((failed + 1))
+  echo "FAIL: $1"
+  [[ -s $tmp/log ]] && sed 's/^/    /' "$tmp/log" | head -30
+  return 0
+}
+
+ppc386="$fpc_dir/ppc386"
+if [[ ! -x $ppc386 ]]; then
+  echo "no Free Pascal compiler at $ppc386: scripts/test.sh installs it (bindings/pascal/setup.sh)"
+  exit 1
+fi
+
+# The options of every compilation for this target: warnings are errors.
+fpc_flags=(-n -O2 -vew -Sew "-Fu$here")
+if [[ $target == windows ]]; then
+  fpc_flags+=(-Twin32 "-Fu$fpc_dir/win32")
+  exe=.exe
+else
+  # Linking with libc (malloc, dlopen) needs the i386 C start files.
+  fpc_flags+=(-Tlinux "-Fu/usr/lib/i386-linux-gnu/fpc/3.2.2/units/i386-linux/rtl"
+    -Fl/usr/lib32 "-Fl$(dirname "$(gcc -m32 -print-libgcc-file-name)")"
+    "-Fl$build" "-k-rpath=$build")
+  exe=
+fi
+forms=(static loader)
+form_flags() { [[ $1 == loader ]] && echo -dZEMATH_RUNTIME; }
+
+# compile FORM SOURCE OUTPUT: one program in one form, its units in a
+# folder of that form.
+compile() {
+  local form=$1 source=$2 output=$3
+  mkdir -p "$build/pascal/$form"
+  "$ppc386" "${fpc_flags[@]}" $(form_flags "$form") "-Fu$here/hosts" "-FU$build/pascal/$form" \
+    "-o$output" "$source" >"$tmp/log" 2>&1
+}
+
+# run PROGRAM ARGS...: under the emulator, with the library findable by
+# name (Windows looks beside the program).
+preload=
+run() {
+  env LD_LIBRARY_PATH="$build${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" ${preload:+"LD_PRELOAD=$preload"} \
+    "${emulator[@]}" "$@"
+}
+
+# A library built with AddressSanitizer needs its run-time loaded first,
+# which a Pascal program does not link, and the C++ run-time at start-up
+# (its exceptions are intercepted then). Its projects are never released, by
+# design, and an unloaded library's leaks cannot be matched to it.
+if [[ $target == linux ]] && readelf -d "$build/libzemath.so" 2>/dev/null | grep -q 'NEEDED.*libasan'; then
+  preload="$(gcc -m32 -print-file-name=libasan.so) $(gcc -m32 -print-file-name=libstdc++.so)"
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+fi
+
+# The unit alone, in each mode and form.
+for mode in fpc objfpc delphi; do
+  for form in "${forms[@]}"; do
+    mkdir -p "$tmp/units-$mode-$form"
+    if "$ppc386" "${fpc_flags[@]}" "-M$mode" $(form_flags "$form") "-FU$tmp/units-$mode-$form" \
+      "$here/zemath.pas" >"$tmp/log" 2>&1; then
+      pass
+    else
+      fail "zemath.pas compiles in mode $mode, $form form"
+    fi
+  done
+done
+
+# Every host in both forms.
+for form in "${forms[@]}"; do
+  for source in "$here/example.pas" "$here/hosts/checkhost.pas" "$here/hosts/zebatch.pas"; do
+    name="$(basename "$source" .pas)"
+    if compile "$form" "$source" "$build/pascal_${name}_$form$exe"; then pass; else fail "compiling $name, $form form"; fi
+  done
+done
+: >"$tmp/log"
+
+# The README's Pascal example.
+if [[ $(<"$readme") == *"$(<"$here/example.pas")"* ]]; then
+  pass
+else
+  fail "README does not show bindings/pascal/example.pas as it is"
+fi
+for form in "${forms[@]}"; do
+  # Pascal's WriteLn ends lines with CR LF on Windows.
+  run "$build/pascal_example_$form$exe" 2>"$tmp/log" | tr -d '\r' >"$tmp/out"
+  if cmp -s "$tmp/out" <(printf 'result 9\nerror 0\n'); then pass; else cat "$tmp/out" >>"$tmp/log"; fail "example, $form form"; fi
+  run "$build/pascal_checkhost_$form$exe" >"$tmp/log" 2>&1 && pass || fail "check host, $form form"
+done
+: >"$tmp/log"
+
+# Number texts for the driver's reader and printer: the branches of %.17g
+# (fixed down to 1e-4, exponents from 1e17 and below 1e-4, carries into a
+# new digit, ties to even), the ends of the range, correctly rounded
+# readings (halfway cases, long texts), the VALUE forms' spellings, and a
+# last line without its line feed.
+numbers() {
+  local v
+  for v in 0.0001 0.00012345678901234567 0.00001 0.1 1.5 100 123456789012345678 \
+    12345678901234567 99999999999999999 1e21 1e22 1e23 1e-300 -1.5e-7 \
+    1125899906842624.25 1125899906842624.75 4503599627370495.5 \
+    9007199254740993 9007199254740993.00000000000000000001 9007199254740995 \
+    2.2250738585072014e-308 \
+    2.2250738585072011e-308 4.9406564584124654e-324 2.4703282292062328e-324 \
+    1.7976931348623157e308 1.7976931348623158e308 8.589973e9 \
+    0.1000000000000000055511151231257827021181583404541015625 \
+    0.100000000000000005551115123125782702118158340454101562500000000000001 \
+    "0.$(printf '0%.0s' {1..400})1e400" 1e-320 r:-0.0 -0 r:0e99999 \
+    r:INF r:-Infinity r:NaN r:-nan r:nan\(x_1\) r:nan\(\) +7 i:+7 i:-0 00012 r:.5 r:5. r:1E+5 \
+    2147483647 -2147483648 -2147483649 2147483648; do
+    printf '%%1\t%s\n' "$v"
+  done
+  printf '%%1 * 2\tr:0.75'
+}
+
+# compare NAME INPUT IFACE WORD STATUS FORMS...: zecalc exits with STATUS
+# and prints something, and the driver in each form prints the same bytes
+# and exits with the same status. A word that is not given is the driver's
+# own, $1332, which zecalc must be told.
+compare() {
+  local name=$1 input=$2 iface=$3 word=$4 expected_status=$5 form status
+  shift 5
+  run "$zecalc_program" $iface --fpu "${word:-0x1332}" --bits --batch <"$input" >"$tmp/expected" 2>"$tmp/log"
+  status=$?
+  if [[ $status != "$expected_status" || ! -s $tmp/expected ]]; then
+    fail "$name: zecalc exits with $status, output $(wc -c <"$tmp/expected") bytes"
+    return
+  fi
+  for form in "$@"; do
+    run "$build/pascal_zebatch_$form$exe" $iface ${word:+--fpu "$word"} --bits --batch \
+      <"$input" >"$tmp/got" 2>"$tmp/log"
+    status=$?
+    if [[ $status == "$expected_status" ]] && cmp -s "$tmp/expected" "$tmp/got"; then
+      pass
+    else
+      diff <(od -c "$tmp/expected") <(od -c "$tmp/got") | head -20 >>"$tmp/log"
+      fail "$name, $form form: exit status $status"
+    fi
+  done
+}
+
+bash "$here/../../tests/zecalc_test.sh" corpus >"$tmp/lines"
+numbers >>"$tmp/lines"
+for word in "" 0x037F 0x027F 0x1332 0x0F7F; do
+  for iface in "" --env; do
+    compare "corpus, ${iface:-plain}, ${word:-own word}" "$tmp/lines" "$iface" "$word" 0 "${forms[@]}"
+  done
+done
+
+# VALUEs that zecalc refuses end the run after the lines before them. The
+# reader is the same code on both targets, and wine starts slowly: Windows
+# runs two of them.
+bad_values=(r:1e400 r:1e-400 r:2.4703282292062327e-324 r:1.7976931348623159e308 r:nan\( r:infinit
+  r:.e5 r:1e r:1e+ r:0x10 r:+ r:+-1 i:2147483648 i:+-5 i: abc ' 5' 1_0)
+[[ $target == windows ]] && bad_values=(r:1e-400 i:2147483648)
+for bad in "${bad_values[@]}"; do
+  printf '1+1\n%%1\t%s\n2\n' "$bad" >"$tmp/bad"
+  compare "VALUE '$bad'" "$tmp/bad" "" "" 64 loader
+done
+
+echo "$passed passed, $failed failed"
+[[ $failed == 0 ]]

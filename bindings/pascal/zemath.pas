@@ -1,0 +1,393 @@
+{ zemath.pas: what a Pascal host needs to load and drive the zemath library
+  (zemath.dll on 32-bit Windows, libzemath.so on Linux i386): the wire
+  records, the value kinds, the host procedure types and the eight exports
+  with their calling conventions. The Pascal counterpart of zemath.h, which
+  tells the library's behaviour in full.
+
+  Two forms of the exports, chosen when the unit is compiled:
+    - by default, static imports: each export is an external procedure under
+      its plain name, so the program loads the library when it starts
+      (Linux: it links with -lzemath);
+    - with ZEMATH_RUNTIME defined (fpc -dZEMATH_RUNTIME), a run-time loader:
+      the same names are procedure variables, nil until LoadZemath(Path)
+      resolves them by name, and nil again after UnloadZemath.
+  Host code is the same for both: DllInit(@OnEvent, @OnData, 0) calls the
+  export either way. A program and all its units use one form.
+
+  Two interfaces reach the same kind of project:
+    - the plain interface (cdecl): DllInit, doWork, GetVar. Values travel as
+      the 8-byte TDllData; one project per process;
+    - the environment interface (register): _ze_DllInit, _ze_doWork,
+      _ze_GetVar, _ze_PointsInfo, _ze_Icon. Values travel as the 32-byte
+      TData itself; one THostRecord and project per initialisation.
+  The register convention is Free Pascal's and Delphi's own: the first three
+  32-bit arguments in EAX, EDX and ECX, the rest on the stack, removed by
+  the called routine. Pascal pushes stack arguments left to right and C
+  right to left; no procedure here has more than one on the stack, so the
+  two agree.
+
+  Method point 0 evaluates the expression with the value passed; method
+  point 1 sets the expression text when the value is a text. Event point 0
+  brings each result (dkReal), event point 1 the kind of each failed
+  evaluation (dkInteger: 0 syntax error, 1 any other error), on the calling
+  thread, before the exported call returns.
+
+  Floating point. Every evaluation runs under the calling thread's x87
+  control word, which is as before after every call. A Free Pascal program
+  starts with $1332 (invalid operation, division by zero and overflow
+  unmasked): under it sqrt(-1) is error 1, not a NaN. The library never
+  traps in the host.
+
+  The unit compiles in Free Pascal's default, objfpc and Delphi modes and
+  keeps to syntax other Object Pascal compilers accept. }
+unit zemath;
+
+interface
+
+{ Texts.
+  A TDllData text (plain interface) is a plain zero-terminated text that the
+  library copies: PAnsiChar('2*%1') or PAnsiChar(S) will do.
+
+  A TData text (TData.StrValue, environment interface) is a text handle: it
+  points at the first byte of a counted block
+      [int32 count][uint32 length][bytes][0]
+  so it is also a zero-terminated text; nil is the empty text; a count of -1
+  marks a constant that is never counted or freed.
+    - A PAnsiChar constant is not such a block: the library would read a
+      count and a length from the 8 bytes before it. Stored into a TData it
+      is misread: a syntax error at best, a crash at worst.
+    - A live AnsiString has the same header on i386 (count at -8, length at
+      -4), so ZeTextOf(S) (that is, PAnsiChar(Pointer(S)): nil for '') is a
+      valid text for a record the host owns, such as the value of
+      _ze_doWork: the library copies it and never changes its count. Not
+      PAnsiChar(S): for '' that points at a lone #0, which is no block.
+    - A text that a host procedure stores into one of the library's records
+      (the TData of an environment event procedure, or of a link handler)
+      is handed over: the library frees it like its own. It must come from
+      the library's allocator, malloc on Linux and
+      HeapAlloc(GetProcessHeap, 0, size) on Windows: make it with
+      ZeNewText, or store a constant (count -1). An AnsiString's block
+      comes from Free Pascal's heap and must never be handed over.
+  A ZeNewText block that is not handed over is freed with ZeFreeText. }
+
+const
+  { Value kinds (TData.Kind bits 0-6, TDllData.Kind). }
+  dkNone = 0;     { no value }
+  dkInteger = 1;  { IntValue; ValuePtr -> LongInt }
+  dkString = 2;   { StrValue; ValuePtr -> zero-terminated text }
+  dkReal = 7;     { RealValue; ValuePtr -> Double }
+  dkArray = 13;   { IntValue holds the address of an array accessor }
+  dkMatrix = 16;  { IntValue holds the address of a matrix accessor }
+  dkForward = $80; { set by an environment host procedure: pass the value on
+                     to the link in NextLink (the flag is then cleared) }
+
+  { SEH exception codes the Windows library raises for exhausted memory and
+    for any other internal failure. }
+  ZEMATH_EXCEPTION_NO_MEMORY = $E05A4D01;
+  ZEMATH_EXCEPTION_INTERNAL = $E05A4D02;
+
+{$IFDEF MSWINDOWS}
+  ZemathLibrary = 'zemath.dll';
+  ZemathLibraryFile = 'zemath.dll';
+{$ELSE}
+  ZemathLibrary = 'zemath';           { the name the linker takes: -lzemath }
+  ZemathLibraryFile = 'libzemath.so'; { the file LoadZemath opens }
+{$ENDIF}
+
+type
+  PData = ^TData;
+  PDllData = ^TDllData;
+  PEventLink = ^TEventLink;
+  PHostRecord = ^THostRecord;
+
+  { A link's handler: the target, the value's address and the index. }
+  TLinkHandler = procedure(Target: Pointer; Value: PData; Index: Word); register;
+
+  TEventLink = packed record
+    Handler: TLinkHandler; { connected when set }
+    Target: Pointer;
+    Index: Word;
+    Unused: array[0..5] of Byte;
+  end;
+
+  { The typed value of the environment interface. Only the field of the kind
+    has meaning. }
+  TData = packed record
+    Kind: Byte; { kind in bits 0-6, dkForward in bit 7 }
+    Pad1: array[0..2] of Byte;
+    IntValue: LongInt;   { dkInteger; accessor address for dkArray, dkMatrix }
+    StrValue: PAnsiChar; { dkString: a text handle (see Texts), nil when empty }
+    Pad2: LongWord;
+    RealValue: Double;     { dkReal }
+    NextLink: PEventLink;  { read only when dkForward is set }
+    Pad3: LongWord;
+  end;
+
+  { The flat record of the plain interface. }
+  TDllData = packed record
+    Kind: Byte;
+    Pad: array[0..2] of Byte; { ignored when read; zero when the library fills it }
+    ValuePtr: Pointer; { LongInt for dkInteger, zero-terminated text for
+                         dkString, Double for dkReal; nil otherwise }
+  end;
+
+  { Host procedures: the value's address, the point index (0 to 65535) and
+    the host's user value. The library never calls a data procedure, but
+    keeps it. }
+  TPlainHostProc = procedure(Data: PDllData; Index: LongWord; UserValue: LongWord); cdecl;
+  TEnvHostProc = procedure(Data: PData; Index: LongWord; UserValue: LongWord); register;
+
+  { What one _ze_DllInit hands over; its address is the handle for the later
+    calls of that initialisation. }
+  THostRecord = packed record
+    UserValue: LongWord;
+    EventProc: TEnvHostProc;
+    DataProc: TEnvHostProc;
+    Project: Pointer;
+  end;
+
+{$IF SizeOf(Pointer) <> 4}
+  {$MESSAGE ERROR 'zemath is a 32-bit library'}
+{$IFEND}
+{$IF SizeOf(TEventLink) <> 16}
+  {$MESSAGE ERROR 'TEventLink must be 16 bytes'}
+{$IFEND}
+{$IF SizeOf(TData) <> 32}
+  {$MESSAGE ERROR 'TData must be 32 bytes'}
+{$IFEND}
+{$IF SizeOf(TDllData) <> 8}
+  {$MESSAGE ERROR 'TDllData must be 8 bytes'}
+{$IFEND}
+{$IF SizeOf(THostRecord) <> 16}
+  {$MESSAGE ERROR 'THostRecord must be 16 bytes'}
+{$IFEND}
+
+{ The exports. Only the low 16 bits of a point index count.
+  DllInit: creates the plain project; a second call starts a new one.
+  doWork: calls method point Index with the record, which is only read.
+  GetVar: reads variable point Index into the record (there are none: the
+    host gets its own kind back with the address of a copy of its value).
+  _ze_DllInit: creates a project with its own host record; Host receives it.
+  _ze_doWork, _ze_GetVar: the same as doWork, GetVar, for Host's project,
+    with the host's TData, which the handlers work on in place.
+  _ze_PointsInfo: the point-list texts (event names, method names, two
+    absent ones: nil), CR LF between names, valid while the library is loaded.
+  _ze_Icon: the icon, an HICON on Windows, the .ico data on Linux; nil if none. }
+{$IFDEF ZEMATH_RUNTIME}
+type
+  TDllInitExport = procedure(EventProc, DataProc: TPlainHostProc; UserValue: LongWord); cdecl;
+  TDoWorkExport = procedure(Data: PDllData; Index: LongWord); cdecl;
+  TGetVarExport = procedure(Data: PDllData; Index: LongWord); cdecl;
+  TZeDllInitExport = procedure(EventProc, DataProc: TEnvHostProc; UserValue: LongWord;
+    var Host: PHostRecord); register;
+  TZeDoWorkExport = procedure(Value: PData; Index: LongWord; Host: PHostRecord); register;
+  TZeGetVarExport = procedure(Value: PData; Index: LongWord; Host: PHostRecord); register;
+  TZePointsInfoExport = procedure(var Str1, Str2, Str3, Str4: PAnsiChar); register;
+  TZeIconExport = procedure(var Icon: Pointer); register;
+
+var
+  DllInit: TDllInitExport;
+  doWork: TDoWorkExport;
+  GetVar: TGetVarExport;
+  _ze_DllInit: TZeDllInitExport;
+  _ze_doWork: TZeDoWorkExport;
+  _ze_GetVar: TZeGetVarExport;
+  _ze_PointsInfo: TZePointsInfoExport;
+  _ze_Icon: TZeIconExport;
+  { Why the last LoadZemath failed; '' after a success. }
+  ZemathLoadError: AnsiString;
+
+{ Loads the library at Path (for instance ZemathLibraryFile, or a full path)
+  and resolves the eight exports. False, with every export nil and the
+  reason in ZemathLoadError, if the library cannot be loaded or lacks one. A
+  loaded library is unloaded first. }
+function LoadZemath(const Path: AnsiString): Boolean;
+{ Unloads the library, if loaded, and sets every export to nil. }
+procedure UnloadZemath;
+{$ELSE}
+procedure DllInit(EventProc, DataProc: TPlainHostProc; UserValue: LongWord); cdecl;
+  external ZemathLibrary name 'DllInit';
+procedure doWork(Data: PDllData; Index: LongWord); cdecl;
+  external ZemathLibrary name 'doWork';
+procedure GetVar(Data: PDllData; Index: LongWord); cdecl;
+  external ZemathLibrary name 'GetVar';
+procedure _ze_DllInit(EventProc, DataProc: TEnvHostProc; UserValue: LongWord;
+  var Host: PHostRecord); register; external ZemathLibrary name '_ze_DllInit';
+procedure _ze_doWork(Value: PData; Index: LongWord; Host: PHostRecord); register;
+  external ZemathLibrary name '_ze_doWork';
+procedure _ze_GetVar(Value: PData; Index: LongWord; Host: PHostRecord); register;
+  external ZemathLibrary name '_ze_GetVar';
+procedure _ze_PointsInfo(var Str1, Str2, Str3, Str4: PAnsiChar); register;
+  external ZemathLibrary name '_ze_PointsInfo';
+procedure _ze_Icon(var Icon: Pointer); register;
+  external ZemathLibrary name '_ze_Icon';
+{$ENDIF}
+
+{ A text block of the library's layout and allocator with count 1 holding
+  S, for a host procedure to store into a library record; nil for ''. }
+function ZeNewText(const S: AnsiString): PAnsiChar;
+{ Frees a ZeNewText block that was not handed over; nil is ignored. }
+procedure ZeFreeText(Text: PAnsiChar);
+{ The handle of a live AnsiString, for a record the host owns (see Texts);
+  valid while S is, and unchanged. }
+function ZeTextOf(const S: AnsiString): PAnsiChar;
+
+implementation
+
+{$IFDEF ZEMATH_RUNTIME}
+{$IFDEF FPC}
+uses dynlibs;
+{$ELSE}
+uses Windows;
+{$ENDIF}
+{$ENDIF}
+
+{ The library's allocator. }
+{$IFDEF MSWINDOWS}
+function GetProcessHeap: Pointer; stdcall; external 'kernel32.dll' name 'GetProcessHeap';
+function HeapAlloc(Heap: Pointer; Flags: LongWord; Bytes: LongWord): Pointer; stdcall;
+  external 'kernel32.dll' name 'HeapAlloc';
+function HeapFree(Heap: Pointer; Flags: LongWord; Block: Pointer): LongBool; stdcall;
+  external 'kernel32.dll' name 'HeapFree';
+
+function AllocBlock(Bytes: LongWord): Pointer;
+begin
+  AllocBlock := HeapAlloc(GetProcessHeap, 0, Bytes);
+end;
+
+procedure FreeBlock(Block: Pointer);
+begin
+  HeapFree(GetProcessHeap, 0, Block);
+end;
+{$ELSE}
+function malloc(Bytes: LongWord): Pointer; cdecl; external 'c' name 'malloc';
+procedure free(Block: Pointer); cdecl; external 'c' name 'free';
+
+function AllocBlock(Bytes: LongWord): Pointer;
+begin
+  AllocBlock := malloc(Bytes);
+end;
+
+procedure FreeBlock(Block: Pointer);
+begin
+  free(Block);
+end;
+{$ENDIF}
+
+type
+  { The 8 bytes before a text handle. }
+  PTextHeader = ^TTextHeader;
+  TTextHeader = packed record
+    Count: LongInt;
+    Length: LongWord;
+  end;
+
+{ The bytes are copied one by one: Free Pascal's Move may use x87 or MMX
+  registers, and a host procedure runs under whatever control word its
+  host has set for the library. }
+function ZeNewText(const S: AnsiString): PAnsiChar;
+var
+  Header: PTextHeader;
+  Text: PAnsiChar;
+  I: Integer;
+begin
+  ZeNewText := nil;
+  if Length(S) = 0 then Exit;
+  Header := AllocBlock(SizeOf(TTextHeader) + LongWord(Length(S)) + 1);
+  if Header = nil then RunError(203); { heap overflow, as New would report }
+  Header^.Count := 1;
+  Header^.Length := Length(S);
+  Text := PAnsiChar(Header) + SizeOf(TTextHeader);
+  for I := 1 to Length(S) do Text[I - 1] := S[I];
+  Text[Length(S)] := #0;
+  ZeNewText := Text;
+end;
+
+procedure ZeFreeText(Text: PAnsiChar);
+begin
+  if Text <> nil then FreeBlock(Text - SizeOf(TTextHeader));
+end;
+
+function ZeTextOf(const S: AnsiString): PAnsiChar;
+begin
+  ZeTextOf := PAnsiChar(Pointer(S));
+end;
+
+{$IFDEF ZEMATH_RUNTIME}
+var
+  Module: {$IFDEF FPC}TLibHandle{$ELSE}HMODULE{$ENDIF};
+
+procedure ClearExports;
+begin
+  DllInit := nil;
+  doWork := nil;
+  GetVar := nil;
+  _ze_DllInit := nil;
+  _ze_doWork := nil;
+  _ze_GetVar := nil;
+  _ze_PointsInfo := nil;
+  _ze_Icon := nil;
+end;
+
+procedure UnloadZemath;
+begin
+  ClearExports;
+  if Module <> 0 then
+  begin
+{$IFDEF FPC}
+    UnloadLibrary(Module);
+{$ELSE}
+    FreeLibrary(Module);
+{$ENDIF}
+    Module := 0;
+  end;
+end;
+
+function LoadZemath(const Path: AnsiString): Boolean;
+const
+  Names: array[0..7] of PAnsiChar = ('DllInit', 'doWork', 'GetVar', '_ze_DllInit',
+    '_ze_doWork', '_ze_GetVar', '_ze_PointsInfo', '_ze_Icon');
+var
+  Found: array[0..7] of Pointer;
+  I: Integer;
+begin
+  LoadZemath := False;
+  UnloadZemath;
+{$IFDEF FPC}
+  Module := LoadLibrary(Path);
+{$ELSE}
+  Module := LoadLibraryA(PAnsiChar(Path));
+{$ENDIF}
+  if Module = 0 then
+  begin
+    ZemathLoadError := 'cannot load ' + Path;
+    Exit;
+  end;
+  for I := 0 to 7 do
+  begin
+{$IFDEF FPC}
+    Found[I] := GetProcedureAddress(Module, AnsiString(Names[I]));
+{$ELSE}
+    Found[I] := GetProcAddress(Module, Names[I]);
+{$ENDIF}
+    if Found[I] = nil then
+    begin
+      ZemathLoadError := Path + ' has no export ' + AnsiString(Names[I]);
+      UnloadZemath;
+      Exit;
+    end;
+  end;
+  DllInit := TDllInitExport(Found[0]);
+  doWork := TDoWorkExport(Found[1]);
+  GetVar := TGetVarExport(Found[2]);
+  _ze_DllInit := TZeDllInitExport(Found[3]);
+  _ze_doWork := TZeDoWorkExport(Found[4]);
+  _ze_GetVar := TZeGetVarExport(Found[5]);
+  _ze_PointsInfo := TZePointsInfoExport(Found[6]);
+  _ze_Icon := TZeIconExport(Found[7]);
+  ZemathLoadError := '';
+  LoadZemath := True;
+end;
+{$ENDIF}
+
+end.

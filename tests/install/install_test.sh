@@ -1,0 +1,246 @@
+#!/usr/bin/env bash
+# The release as a host developer gets it: each target's release build
+# installed into a temporary prefix, and each archive unpacked into another
+# folder; in each of them the C example host is built and run against only
+# the files found there:
+#   Linux:   through find_package(zemath) and through pkg-config;
+#   Windows: with mingw through find_package (libzemath.dll.a), and as an
+#            MSVC-ABI program (clang in MSVC mode, lld-link under /SAFESEH)
+#            through zemath.lib, both under wine.
+# Each place is also checked for its layout, a stripped library with exactly
+# its exports (and on Windows only system imports), the installed zecalc
+# finding the installed library, and zemath.h's MSVC branch.
+#   install_test.sh LINUX_BUILD WINDOWS_BUILD PACKAGE_DIR
+# (scripts/package.sh makes the builds and the archives.)
+set -uo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+here="$root/tests/install"
+linux_build=$1 windows_build=$2 packages=$3
+. "$root/scripts/setup.sh"
+zemath_require cmake ninja-build g++-multilib g++-mingw-w64-i686 wine wine32:i386 clang llvm-14 lld-14 \
+  pkg-config || exit 1
+
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+tmp="$(realpath "$tmp")" # zecalc reports the path it resolved
+passed=0
+failed=0
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$linux_build/CMakeCache.txt")"
+[[ -n $version ]] || { echo "no project version in $linux_build/CMakeCache.txt" >&2; exit 2; }
+
+pass() { passed=$((passed + 1)); }
+fail() {
+  failed=$((failed + 1))
+  echo "FAIL: $1"
+  [[ -s $tmp/log ]] && sed 's/^/    /' "$tmp/log" | tail -30
+}
+
+# step NAME COMMAND...: COMMAND succeeds.
+step() {
+  local name=$1
+  shift
+  if "$@" >"$tmp/log" 2>&1; then pass; else fail "$name"; fi
+}
+
+# prints NAME EXPECTED COMMAND...: COMMAND succeeds and prints EXPECTED
+# (carriage returns dropped: msvcrt's text mode adds them).
+prints() {
+  local name=$1 expected=$2
+  shift 2
+  if "$@" 2>"$tmp/log" | tr -d '\r' >"$tmp/out" && cmp -s "$tmp/out" <(printf '%s' "$expected"); then
+    pass
+  else
+    { echo "expected:"; printf '%s' "$expected"; echo "got:"; cat "$tmp/out"; } >>"$tmp/log"
+    fail "$name"
+  fi
+}
+
+# refused NAME PATTERN COMMAND...: COMMAND fails, saying PATTERN (a grep
+# pattern), so that it fails for the reason meant.
+refused() {
+  local name=$1 pattern=$2
+  shift 2
+  if ! "$@" >"$tmp/log" 2>&1 && grep -q -- "$pattern" "$tmp/log"; then pass; else fail "$name"; fi
+}
+
+# has_files PREFIX FILE...: every FILE exists under PREFIX.
+has_files() {
+  local prefix=$1 f missing=()
+  shift
+  for f in "$@"; do [[ -e $prefix/$f ]] || missing+=("$f"); done
+  [[ ${#missing[@]} -eq 0 ]] || { echo "missing: ${missing[*]}"; return 1; }
+}
+
+# no_debug_sections DUMP...: a section listing without .debug_ sections.
+no_debug_sections() { ! "$@" | grep -q '\.debug_'; }
+
+example_output=$'result 9\nerror 0\n'
+cmake_flags=(-G Ninja -DEXAMPLE="$root/tools/example_host.c")
+
+linux_checks() {
+  local where=$1 prefix=$2 work
+  work="$(mktemp -d "$tmp/work.XXXX")"
+  step "$where, Linux: the layout" has_files "$prefix" bin/zecalc include/zemath.h \
+    lib/libzemath.so "lib/libzemath.so.$version" lib/cmake/zemath/zemathConfig.cmake \
+    lib/cmake/zemath/zemathConfigVersion.cmake lib/pkgconfig/zemath.pc \
+    share/doc/zemath/README.md share/doc/zemath/LICENSE share/doc/zemath/THIRD-PARTY-NOTICES.txt \
+    share/zemath/pascal/zemath.pas share/zemath/pascal/example.pas
+  prints "$where, Linux: libzemath.so.1 is the SONAME link" "libzemath.so.$version"$'\n' \
+    readlink "$prefix/lib/libzemath.so.1"
+  step "$where, Linux: the SONAME" grep -q 'SONAME.*\[libzemath\.so\.1\]' \
+    <(readelf -d "$prefix/lib/libzemath.so.$version")
+  step "$where, Linux: stripped" no_debug_sections readelf -SW "$prefix/lib/libzemath.so.$version"
+  step "$where, Linux: exactly the eight exports" cmake -DMODE=elf -DTOOL=nm \
+    -DLIBRARY="$prefix/lib/libzemath.so.1" -P "$root/tests/host_exports.cmake"
+  prints "$where, Linux: the installed zecalc" $'result 9\n' "$prefix/bin/zecalc" '2*%1 + 1' 4
+  prints "$where, Linux: zecalc --version" \
+    "zecalc $version"$'\n'"library $version.0 ($prefix/bin/../lib/libzemath.so.1)"$'\n' \
+    "$prefix/bin/zecalc" --version
+  # A library without the version note: the error after zecalc's own line.
+  local out status
+  out="$("$prefix/bin/zecalc" --lib libm.so.6 --version 2>"$tmp/log")"
+  status=$?
+  if [[ $status == 2 && $out == "zecalc $version" ]] && grep -q 'has no version note' "$tmp/log"; then
+    pass
+  else
+    echo "status $status, stdout: $out" >>"$tmp/log"
+    fail "$where, Linux: zecalc --version of a library without a version"
+  fi
+
+  # find_package: the imported target, its run path into PREFIX/lib.
+  step "$where, Linux: find_package(zemath) configures" cmake -S "$here/consumer" -B "$work/cmake" \
+    "${cmake_flags[@]}" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/linux-i386.cmake" -DCMAKE_PREFIX_PATH="$prefix"
+  step "$where, Linux: find_package(zemath) builds" cmake --build "$work/cmake"
+  prints "$where, Linux: the find_package host" "$example_output" "$work/cmake/example_host"
+  # The version file: another major version, or a 64-bit consumer, is refused.
+  refused "$where, Linux: find_package(zemath 2) is refused" "version: $version\$" \
+    cmake -S "$here/consumer" -B "$work/v2" "${cmake_flags[@]}" -DZEMATH_WANTED=2 \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/linux-i386.cmake" -DCMAKE_PREFIX_PATH="$prefix"
+  refused "$where, Linux: a 64-bit consumer is refused" "version: $version (32bit)" \
+    cmake -S "$here/consumer" -B "$work/64" "${cmake_flags[@]}" -DCMAKE_PREFIX_PATH="$prefix"
+
+  # pkg-config, with nothing but this prefix's file to find.
+  local flags
+  if flags="$(PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" pkg-config --cflags --libs zemath 2>"$tmp/log")"; then
+    step "$where, Linux: pkg-config builds" gcc -m32 -o "$work/pc_host" "$root/tools/example_host.c" \
+      $flags -Wl,-rpath,"$prefix/lib"
+  else
+    fail "$where, Linux: pkg-config finds zemath"
+  fi
+  prints "$where, Linux: the pkg-config host" "$example_output" "$work/pc_host"
+  prints "$where, Linux: pkg-config's version" "$version"$'\n' \
+    env PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" pkg-config --modversion zemath
+}
+
+# zemath.h's MSVC branch: clang in MSVC mode with __clang__ taken away
+# preprocesses it as MSVC would; what comes from zemath.h must hold no GCC
+# spelling, and it must compile as C and as C++.
+msvc_header_checks() {
+  local where=$1 include=$2 work lang
+  work="$(mktemp -d "$tmp/work.XXXX")"
+  printf '#include "zemath.h"\n' >"$work/use.c"
+  for lang in c c++; do
+    if clang --target=i686-pc-windows-msvc -U__clang__ -ffreestanding -E -x $lang -I"$include" \
+      "$work/use.c" -o "$work/msvc.$lang" 2>"$tmp/log"; then
+      # The lines after each line marker of zemath.h, up to the next marker.
+      awk '/^# [0-9]+ "/ { ours = index($0, "zemath.h\"") > 0; next } ours' "$work/msvc.$lang" \
+        >"$work/ours.$lang"
+      if [[ -s $work/ours.$lang ]] && ! grep -q '__attribute__\|__asm__' "$work/ours.$lang" &&
+        grep -q '__cdecl' "$work/ours.$lang"; then
+        pass
+      else
+        grep -n '__attribute__\|__asm__' "$work/ours.$lang" >"$tmp/log"
+        fail "$where: zemath.h's MSVC branch as $lang has no GCC spelling"
+      fi
+      step "$where: zemath.h's MSVC branch compiles as $lang" clang --target=i686-pc-windows-msvc \
+        -ffreestanding -fsyntax-only -Wall -Wextra -Werror -x $lang "$work/msvc.$lang"
+    else
+      fail "$where: zemath.h's MSVC branch preprocesses as $lang"
+    fi
+    # clang-cl: the full header, the register-convention interface included.
+    step "$where: zemath.h compiles under clang-cl as $lang" clang --driver-mode=cl \
+      --target=i686-pc-windows-msvc /Zs /W4 /WX -I"$include" "$([[ $lang == c ]] && echo /Tc || echo /Tp)" \
+      "$work/use.c"
+  done
+}
+
+windows_checks() {
+  local where=$1 prefix=$2 work winpath
+  work="$(mktemp -d "$tmp/work.XXXX")"
+  step "$where, Windows: the layout" has_files "$prefix" bin/zecalc.exe bin/zemath.dll \
+    include/zemath.h lib/libzemath.dll.a lib/zemath.lib lib/zemath.def \
+    lib/cmake/zemath/zemathConfig.cmake lib/cmake/zemath/zemathConfigVersion.cmake \
+    lib/pkgconfig/zemath.pc share/doc/zemath/README.md share/doc/zemath/LICENSE \
+    share/doc/zemath/THIRD-PARTY-NOTICES.txt \
+    share/zemath/pascal/zemath.pas share/zemath/pascal/example.pas
+  step "$where, Windows: stripped" no_debug_sections i686-w64-mingw32-objdump -h "$prefix/bin/zemath.dll"
+  step "$where, Windows: exactly the eight exports, system imports only" cmake -DMODE=pe \
+    -DTOOL=i686-w64-mingw32-objdump -DLIBRARY="$prefix/bin/zemath.dll" -P "$root/tests/host_exports.cmake"
+  prints "$where, Windows: the installed zecalc" $'result 9\n' wine "$prefix/bin/zecalc.exe" '2*%1 + 1' 4
+  winpath="$(winepath -w "$prefix/bin/zemath.dll" 2>/dev/null)"
+  prints "$where, Windows: zecalc --version" \
+    "zecalc $version"$'\n'"library $version.0 ($winpath)"$'\n' wine "$prefix/bin/zecalc.exe" --version
+
+  # The hosts find zemath.dll in PREFIX/bin through wine's search path only.
+  local bin
+  bin="$(winepath -w "$prefix/bin" 2>/dev/null)"
+
+  # mingw through find_package: the imported target links libzemath.dll.a.
+  step "$where, Windows: find_package(zemath) configures with mingw" cmake -S "$here/consumer" \
+    -B "$work/cmake" "${cmake_flags[@]}" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
+    -DCMAKE_PREFIX_PATH="$prefix"
+  step "$where, Windows: the mingw host links libzemath.dll.a" \
+    grep -q "libzemath\.dll\.a" "$work/cmake/build.ninja"
+  step "$where, Windows: find_package(zemath) builds with mingw" cmake --build "$work/cmake"
+  prints "$where, Windows: the mingw host" "$example_output" \
+    env WINEPATH="$bin" wine "$work/cmake/example_host.exe"
+  # mingw through pkg-config: -lzemath finds libzemath.dll.a.
+  local flags
+  if flags="$(PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" pkg-config --cflags --libs zemath 2>"$tmp/log")"; then
+    step "$where, Windows: pkg-config builds with mingw" i686-w64-mingw32-gcc-posix \
+      -o "$work/pc_host.exe" "$root/tools/example_host.c" $flags
+  else
+    fail "$where, Windows: pkg-config finds zemath"
+  fi
+  prints "$where, Windows: the mingw pkg-config host" "$example_output" \
+    env WINEPATH="$bin" wine "$work/pc_host.exe"
+
+  # An MSVC-ABI host through zemath.lib: no C runtime, its own entry, and
+  # /SAFESEH as 32-bit MSVC links have it.
+  step "$where, Windows: the MSVC-ABI host compiles" clang --target=i686-pc-windows-msvc -ffreestanding \
+    -O1 -Wall -Wextra -Werror -c -I"$prefix/include" "$here/msvc_host.c" -o "$work/msvc_host.obj"
+  step "$where, Windows: kernel32.lib" llvm-dlltool-14 -m i386 -k -d "$here/kernel32.def" \
+    -l "$work/kernel32.lib"
+  step "$where, Windows: the MSVC-ABI host links zemath.lib under /SAFESEH" lld-link-14 /nologo \
+    /entry:host_main /subsystem:console /nodefaultlib /safeseh /out:"$work/msvc_host.exe" \
+    "$work/msvc_host.obj" "$prefix/lib/zemath.lib" "$work/kernel32.lib"
+  local nine=0x4022000000000000
+  prints "$where, Windows: the MSVC-ABI host" \
+    "plain result $nine"$'\n'"plain error 0"$'\n'"env result $nine"$'\n' \
+    env WINEPATH="$bin" wine "$work/msvc_host.exe"
+
+  msvc_header_checks "$where, Windows" "$prefix/include"
+}
+
+# Each place: the install of a release build, then the unpacked archive.
+for target in linux windows; do
+  build=$linux_build top="zemath-$version-linux-i386" archive="zemath-$version-linux-i386.tar.gz"
+  if [[ $target == windows ]]; then
+    build=$windows_build top="zemath-$version-win32" archive="zemath-$version-win32.zip"
+  fi
+  if cmake --install "$build" --prefix "$tmp/install-$target" >"$tmp/log" 2>&1; then
+    ${target}_checks installed "$tmp/install-$target"
+  else
+    fail "cmake --install $build"
+  fi
+  archive_path="$(realpath "$packages/$archive")"
+  mkdir -p "$tmp/unpacked-$target"
+  if (cd "$tmp/unpacked-$target" && cmake -E tar xf "$archive_path") >"$tmp/log" 2>&1; then
+    ${target}_checks "$archive" "$tmp/unpacked-$target/$top"
+  else
+    fail "unpack $packages/$archive"
+  fi
+done
+
+echo "$passed passed, $failed failed"
+[[ $failed == 0 ]]
