@@ -34,7 +34,7 @@ inline constexpr size_t kMaxExprLength = 32766;
 // What one evaluation needs beyond the element's fields: the FPU session that
 // gives it the caller's settings, and the nesting depth.
 struct Evaluation {
-  explicit Evaluation(FpuModeRequest request = FpuModeRequest::Fastest) : Fpu(request) {}
+  explicit Evaluation(FpuModeRequest request) : Fpu(request) {}
   FpuSession Fpu;
   int Depth = 0;
 };

@@ -52,8 +52,9 @@ class FpuSession {
  public:
   // Saves the caller's control word and loads it with all exceptions masked.
   // A word that masks them all already (the usual one) is left as it is, and
-  // so nothing needs loading back either.
-  explicit FpuSession(FpuModeRequest request = FpuModeRequest::Fastest)
+  // so nothing needs loading back either. Exact unless the fastest mode is
+  // asked for.
+  explicit FpuSession(FpuModeRequest request = FpuModeRequest::ExactOnly)
       : exactOnly_(request == FpuModeRequest::ExactOnly) {
     Resume();
     if (!exact_ || exactOnly_ || (unmasked_ & ~kSpeculable) != 0) return;

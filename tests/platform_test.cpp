@@ -97,7 +97,7 @@ using Op = void (*)(const FpuSession& fpu, double& out);
 Outcome RunOp(uint16_t cw, Op op) {
   HostControlWordScope host(cw);
   try {
-    FpuSession fpu(FpuModeRequest::ExactOnly);
+    FpuSession fpu;
     double r;
     op(fpu, r);
     return {true, RealBits(r), 0, ""};
@@ -331,7 +331,7 @@ TEST(FpuSession, FirstUnmaskedFlagInOrderWins) {
     HostControlWordScope host(row.cw);
     int code = -1;
     try {
-      FpuSession fpu(FpuModeRequest::ExactOnly);
+      FpuSession fpu;
       row.raise();
       fpu.Check();
     } catch (const Exception& e) {
@@ -382,7 +382,7 @@ HostAfter RunOnHost(uint16_t cw, void (*hostRaise)(), Op op) {
   if (hostRaise) hostRaise();
   after.code = -1;
   try {
-    FpuSession fpu(FpuModeRequest::ExactOnly);
+    FpuSession fpu;
     double r;
     op(fpu, r);
   } catch (const Exception& e) {
@@ -447,13 +447,13 @@ TEST(FpuSession, HostKeepsItsWordAndGetsTheMaskedFlags) {
 TEST(FpuSession, BitSixReadsBackSet) {
   HostControlWordScope host(kTrapping);
   EXPECT_EQ(HostControlWord(), 0x1372);
-  { FpuSession fpu(FpuModeRequest::ExactOnly); }
+  { FpuSession fpu; }
   EXPECT_EQ(HostControlWord(), 0x1372);
 }
 
 TEST(FpuSession, MasksEverythingWhileItRuns) {
   HostControlWordScope host(kTrapping);
-  FpuSession fpu(FpuModeRequest::ExactOnly);
+  FpuSession fpu;
   EXPECT_EQ(x87::ControlWord(), 0x137F);
   EXPECT_EQ(fpu.CallerControlWord(), 0x1372);
 }
@@ -471,7 +471,7 @@ TEST(FpuSession, LeftoverUnmaskedFlagIsNotLeftPending) {
 
 TEST(FpuSession, HostCallLeavesNothingPendingForTheHostCode) {
   HostControlWordScope host(kDenormalTraps);
-  FpuSession fpu(FpuModeRequest::ExactOnly);
+  FpuSession fpu;
   double r;
   x87::StoreReal(x87::LoadReal(kSmallestDenormal), r);  // unchecked: the denormal flag stays up
   FpuSession::HostCall call(fpu);
@@ -481,7 +481,7 @@ TEST(FpuSession, HostCallLeavesNothingPendingForTheHostCode) {
 
 TEST(FpuSession, FaultCaughtInsideTheSessionIsNotRaisedAgain) {
   HostControlWordScope host(kTrapping);
-  FpuSession fpu(FpuModeRequest::ExactOnly);
+  FpuSession fpu;
   double r;
   EXPECT_THROW(fpu.Store(fpu.Div(fpu.Load(kOne), fpu.Load(kZero)), r), Exception);
   fpu.Store(fpu.Add(fpu.Load(kOne), fpu.Load(kTwo)), r);  // checks the flags again
@@ -492,7 +492,7 @@ TEST(FpuSession, HostCallRunsUnderTheHostsWord) {
   HostControlWordScope host(kTrapping);
   int code = -1;
   try {
-    FpuSession fpu(FpuModeRequest::ExactOnly);
+    FpuSession fpu;
     {
       FpuSession::HostCall call(fpu);
       EXPECT_EQ(x87::ControlWord(), 0x1372);
@@ -514,7 +514,7 @@ TEST(FpuSession, HostCallTakesAWordTheHostCodeLoads) {
   HostControlWordScope host(kTrapping);
   double r = 0;
   {
-    FpuSession fpu(FpuModeRequest::ExactOnly);
+    FpuSession fpu;
     {
       FpuSession::HostCall call(fpu);
       x87::LoadControlWord(kDefault);
@@ -528,7 +528,7 @@ TEST(FpuSession, HostCallTakesAWordTheHostCodeLoads) {
 
 TEST(FpuSession, HostCallLeavesWhenTheHostCodeThrows) {
   HostControlWordScope host(kTrapping);
-  FpuSession fpu(FpuModeRequest::ExactOnly);
+  FpuSession fpu;
   try {
     FpuSession::HostCall call(fpu);
     throw 1;
@@ -581,7 +581,7 @@ TEST(FpuSession, RewindRestoresTheStartingFlags) {
   HostControlWordScope host(kTrapping);
   double third;
   x87::StoreReal(x87::Div(1.0L, 3.0L), third);  // precision, masked by the host
-  FpuSession fpu;
+  FpuSession fpu(FpuModeRequest::Fastest);
   double r;
   fpu.Store(fpu.Mul(fpu.Load(kSmallestDenormal), fpu.Load(kZero)), r);  // denormal
   fpu.Store(fpu.Div(fpu.Load(kOne), fpu.Load(kZero)), r);               // zero-divide
@@ -597,7 +597,7 @@ TEST(FpuSession, RewindRestoresTheStartingFlags) {
 TEST(FpuSession, HostCallEndsSpeculation) {
   HostControlWordScope host(kTrapping);
   {
-    FpuSession fpu;
+    FpuSession fpu(FpuModeRequest::Fastest);
     double r;
     fpu.Store(fpu.Div(fpu.Load(kOne), fpu.Load(kZero)), r);
     bool stopped = false;
@@ -609,7 +609,7 @@ TEST(FpuSession, HostCallEndsSpeculation) {
     EXPECT_TRUE(stopped);
     fpu.Rewind();
   }
-  FpuSession fpu;
+  FpuSession fpu(FpuModeRequest::Fastest);
   bool ran = false;
   {
     FpuSession::HostCall call(fpu);
@@ -640,7 +640,7 @@ TEST(FpuSession, TruncRoundsTowardZeroInEveryMode) {
   };
   for (uint16_t cw : kWords) {
     HostControlWordScope host(cw);
-    FpuSession fpu(FpuModeRequest::ExactOnly);
+    FpuSession fpu;
     uint16_t before = x87::ControlWord();
     for (const Row& row : rows) {
       EXPECT_EQ(fpu.TruncToInt64(row.x), row.n) << std::hex << cw;
@@ -675,7 +675,7 @@ TEST(RoundToInt64, RoundsInTheHostsMode) {
   };
   for (const Row& row : rows) {
     HostControlWordScope host(row.cw);
-    FpuSession fpu(FpuModeRequest::ExactOnly);
+    FpuSession fpu;
     EXPECT_EQ(RoundToInt64(fpu, row.x), row.n) << static_cast<double>(row.x) << " 0x" << std::hex << row.cw;
   }
 }
@@ -685,13 +685,13 @@ TEST(RoundToInt64, NotANumberInfinityAndOutOfRangeAreInvalid) {
   for (Extended x : bad) {
     {
       HostControlWordScope host(kDefault);
-      FpuSession fpu(FpuModeRequest::ExactOnly);
+      FpuSession fpu;
       EXPECT_EQ(RoundToInt64(fpu, x), INT64_MIN);
     }
     HostControlWordScope host(kTrapping);
     int code = -1;
     try {
-      FpuSession fpu(FpuModeRequest::ExactOnly);
+      FpuSession fpu;
       RoundToInt64(fpu, x);
     } catch (const Exception& e) {
       code = e.Code();
@@ -704,7 +704,7 @@ TEST(RoundToInt64, NotANumberInfinityAndOutOfRangeAreInvalid) {
 
 TEST(ExpReal, AgreesWithTheLibraryExponential) {
   HostControlWordScope host(kDefault);
-  FpuSession fpu(FpuModeRequest::ExactOnly);
+  FpuSession fpu;
   for (int i = -60; i <= 60; ++i) {
     double x = i * 0.37;  // test-side arithmetic: the reference
     double r;
@@ -733,7 +733,7 @@ TEST(ExpReal, FiveStepsInTheHostsPrecisionAndMode) {
   for (const Row& row : rows)
     for (int i = 0; i < 5; ++i) {
       HostControlWordScope host(words[i]);
-      FpuSession fpu(FpuModeRequest::ExactOnly);
+      FpuSession fpu;
       double r;
       fpu.Store(ExpReal(fpu, fpu.Load(row.x)), r);
       EXPECT_EQ(RealBits(r), row.bits[i]) << row.x << " under 0x" << std::hex << words[i] << ": 0x" << RealBits(r);
@@ -865,7 +865,7 @@ TEST(TextToReal, Table) {
     for (int i = 0; i < 6; ++i) {
       SCOPED_TRACE(testing::Message() << "\"" << row.text << "\" under 0x" << std::hex << kWords[i]);
       HostControlWordScope host(kWords[i]);
-      FpuSession fpu(FpuModeRequest::ExactOnly);
+      FpuSession fpu;
       double r;
       TextToReal(fpu, row.text, r);
       EXPECT_EQ(RealBits(r), row.bits[i]) << std::hex << RealBits(r);
@@ -897,7 +897,7 @@ TEST(TextToReal, NumericFaults) {
     HostControlWordScope host(c.cw);
     Outcome o{true, 0, 0, ""};
     try {
-      FpuSession fpu(FpuModeRequest::ExactOnly);
+      FpuSession fpu;
       double r;
       TextToReal(fpu, c.text, r);
       o.bits = RealBits(r);
