@@ -33,10 +33,14 @@ int32_t CellIndex(const FpuSession& fpu, const double& i) {
   return static_cast<int32_t>(static_cast<uint32_t>(n));
 }
 
+// A record of the evaluation's own (Evaluation::Query, Reply), new for each
+// request.
+TData& Fresh(std::optional<TData>& record) { return record.emplace(); }
+
 // Each of these calls out of the element, under the caller's control word.
-[[gnu::noinline]] TData FetchPlain(TZEMathParse& e, const TEventLink& link) {
+[[gnu::noinline]] void FetchPlain(TZEMathParse& e, const TEventLink& link, TData& out) {
   FpuSession::HostCall host(Fpu(e));
-  return FetchDataOr(e.InData, link);
+  out = FetchDataOr(e.InData, link);
 }
 
 void FetchIndexed(TZEMathParse& e, TData& record, const TEventLink& link) {
@@ -68,15 +72,15 @@ void GetCell(TZEMathParse& e, const TMatrixAccessor& acc, int32_t x, int32_t y, 
 // asked for before the second index is read.
 [[gnu::noinline]] void ParseMatrixForm(TZEMathParse& e, const TEventLink& link, const double& i, double& result) {
   const TMatrixAccessor* acc = FetchMatrixOf(e, link);
-  if (!acc) RaiseNoData();
+  if (!acc) Fail(e, errNoData);
   double j;
   ParseSumAfter(e, j);
   Expect(e, ']');
   int32_t x = CellIndex(Fpu(e), i);
   int32_t y = CellIndex(Fpu(e), j);
-  TData out;
+  TData& out = Fresh(e.Running->Reply);
   GetCell(e, *acc, x, y, out);
-  if (out.Kind == dkNone) RaiseNoData();
+  if (out.Kind == dkNone) Fail(e, errNoData);
   DataToReal(Fpu(e), out, result);
   NextToken(e);
 }
@@ -91,12 +95,12 @@ void GetCell(TZEMathParse& e, const TMatrixAccessor& acc, int32_t x, int32_t y, 
     return;
   }
   const TArrayAccessor* acc = FetchArrayOf(e, link);
-  if (!acc) RaiseNoData();
+  if (!acc) Fail(e, errNoData);
   Expect(e, ']');
-  TData index;
+  TData& index = Fresh(e.Running->Query);
   MakeIndexRecord(index, i);
-  TData out;
-  if (!GetItem(e, *acc, index, out)) RaiseNoData();
+  TData& out = Fresh(e.Running->Reply);
+  if (!GetItem(e, *acc, index, out)) Fail(e, errNoData);
   DataToReal(Fpu(e), out, result);  // an item left at dkNone reads as 0
   NextToken(e);
 }
@@ -107,10 +111,10 @@ void GetCell(TZEMathParse& e, const TMatrixAccessor& acc, int32_t x, int32_t y, 
   double i;
   ParseSumAfter(e, i);
   Expect(e, ')');
-  TData record;
+  TData& record = Fresh(e.Running->Query);
   MakeIndexRecord(record, i);
   FetchIndexed(e, record, link);
-  if (record.Kind == dkNone) RaiseNoData();
+  if (record.Kind == dkNone) Fail(e, errNoData);
   DataToReal(Fpu(e), record, result);
   NextToken(e);
 }
@@ -124,7 +128,8 @@ void ReadPlain(TZEMathParse& e, size_t k, const TEventLink& link, double& result
     return;
   }
   if (IsConnected(link)) {
-    TData out = FetchPlain(e, link);
+    TData& out = Fresh(e.Running->Reply);
+    FetchPlain(e, link, out);
     DataToReal(Fpu(e), out, result);
   } else {
     // What FetchDataOr makes of an unconnected link (a copy of InData, and
@@ -143,14 +148,14 @@ void ReadPlain(TZEMathParse& e, size_t k, const TEventLink& link, double& result
 // argref -> "%" integer [ "(" sum ")" | "[" sum [ "," sum ] "]" ]
 void ParseArgRef(TZEMathParse& e, double& result) {
   NextToken(e);
-  if (e.TokenKind != tokInteger) RaiseSyntaxError();
+  if (e.TokenKind != tokInteger) FailSyntax(e);
   int32_t n = DigitsToInt(e.Token);  // TextToInt of the digits: wraps modulo 2^32
   if (n == 0) {
     CopyReal(result, e.LastResult);
     NextToken(e);
     return;
   }
-  if (n < 0 || n > e.ArgCount || !HasArgument(e, static_cast<size_t>(n))) RaiseSyntaxError();
+  if (n < 0 || n > e.ArgCount || !HasArgument(e, static_cast<size_t>(n))) FailSyntax(e);
   size_t k = static_cast<size_t>(n - 1);
   // A copy: the link record stays as it was when the reference was read.
   TEventLink link = e.ArgLinks[k];

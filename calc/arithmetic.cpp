@@ -36,7 +36,7 @@ bool IsZeroOrNaN(const FpuSession& fpu, const double& right) {
 void IntegerDivide(const FpuSession& fpu, Op op, double& left, const double& right) {
   int64_t d = RoundToInt64(fpu, fpu.Load(right));
   int64_t n = RoundToInt64(fpu, fpu.Load(left));
-  if (d == 0) RaiseIntegerDivideByZero();
+  if (d == 0) fpu.Fail(errIntegerDivide);
   int64_t r;
   if (d == -1)
     r = op == Op::IntMod ? 0 : static_cast<int64_t>(0u - static_cast<uint64_t>(n));

@@ -3,6 +3,8 @@
 // starts from, where its result goes and what a failure leaves behind.
 #include "calc/element.h"
 
+#include <cxxabi.h>
+
 #include <cstring>
 
 #include "calc/grammar.h"
@@ -33,6 +35,7 @@ std::string WithEndMark(std::string_view text) {
 // block of our own, so the sender's block (a host's own, possibly) is never
 // counted; the text handle of a value of any other kind means nothing and is
 // not read.
+// speed (step 2): inline in the handler.
 [[gnu::always_inline]] inline void CopyRequest(TData& in, const TData& request) {
   char* copy = BaseKind(request) == dkString ? text::New(text::View(request.StrValue)) : nullptr;
   char* old = in.StrValue;
@@ -58,7 +61,11 @@ class BusyMark {
 // speculating evaluation runs again. The argument cache needs nothing: a
 // value is read from it only after this evaluation has set its flag.
 struct Snapshot {
-  explicit Snapshot(const TZEMathParse& e) : pos(e.Pos), inKind(e.InData.Kind) { CopyReal(lastResult, e.LastResult); }
+  void Take(const TZEMathParse& e) {
+    pos = e.Pos;
+    inKind = e.InData.Kind;
+    CopyReal(lastResult, e.LastResult);
+  }
   void PutBack(TZEMathParse& e) const {
     e.Pos = pos;
     e.InData.Kind = inKind;
@@ -68,79 +75,6 @@ struct Snapshot {
   uint8_t inKind;
   double lastResult;
 };
-
-// One run of the protected step: evaluate, store the result, form the
-// integer result, mark the element idle. Our own error objects end it;
-// nothing else is caught. Replay: a speculating run found a flag up that the
-// caller unmasks, with nothing sent out of the element yet; the flags are
-// as they were at its start.
-[[gnu::always_inline]] inline Outcome EvaluateOnce(TZEMathParse& e, FpuModeRequest mode, int32_t& integer) {
-  Evaluation ev(mode);
-  BusyMark busy(e, ev);
-  Outcome outcome = Outcome::Completed;
-  try {
-    double result;
-    EvaluateExpression(e, result);
-    CopyReal(e.LastResult, result);
-    if (!e.RealResult) {
-      int64_t n = RoundToInt64(ev.Fpu, ev.Fpu.Load(e.LastResult));
-      integer = static_cast<int32_t>(static_cast<uint32_t>(n));  // the low 32 bits
-    }
-    e.Pos = -1;
-  } catch (const Exception& x) {
-    outcome = x.Code() == errSyntax ? Outcome::SyntaxError : Outcome::OtherError;
-  } catch (const SpeculationStop&) {
-    outcome = Outcome::Replay;
-  }
-  if (outcome == Outcome::Replay || ev.Fpu.SpeculationFailed()) {
-    ev.Fpu.Rewind();
-    return Outcome::Replay;
-  }
-  return outcome;
-}
-
-// The exact run after a speculating one, from the state before it.
-[[gnu::noinline]] Outcome Replay(TZEMathParse& e, const Snapshot& before, int32_t& integer) {
-  before.PutBack(e);
-  return EvaluateOnce(e, FpuModeRequest::ExactOnly, integer);
-}
-
-// The protected step, run again exactly when speculation fails.
-[[gnu::always_inline]] inline Outcome Evaluate(TZEMathParse& e, FpuModeRequest mode, int32_t& integer) {
-  Snapshot before(e);
-  Outcome outcome = EvaluateOnce(e, mode, integer);
-  return outcome == Outcome::Replay ? Replay(e, before, integer) : outcome;
-}
-
-// The calculate handler's work, in the FPU mode asked for.
-// speed (step 2): inline in the handler, with Evaluate and CopyRequest, so a
-// request makes no call for its own steps.
-[[gnu::always_inline]] inline void CalculateRequest(FpuModeRequest mode, TZEMathParse& e, TData& data) {
-  if (e.Running) {
-    // A request from inside the element's own evaluation (an argument link's
-    // handler): it cannot run on the one scan state, and it changes nothing.
-    FireInteger(e.AuxLink, 1);
-    return;
-  }
-  CopyRequest(e.InData, data);
-  // An element that never had a text scans as the empty text.
-  if (e.ExprText.empty()) e.ExprText.assign(1, kEndMark);
-
-  // The session and the busy mark end inside Evaluate, so the outputs fire
-  // under the caller's own control word, and a receiver may send this element
-  // a new request that runs completely. What a receiver raises is not caught.
-  int32_t integer = 0;
-  Outcome outcome = Evaluate(e, mode, integer);
-  if (outcome == Outcome::Completed) {
-    if (e.RealResult)
-      FireReal(e.ResultLink, e.LastResult);
-    else
-      FireInteger(e.ResultLink, integer);
-  } else {
-    e.Pos = static_cast<int16_t>(e.Pos - 1);  // 0 or more: not completed
-    FireInteger(e.AuxLink, outcome == Outcome::SyntaxError ? 0 : 1);
-  }
-}
 
 }  // namespace
 
@@ -165,13 +99,82 @@ void TZEMathParse::SetDefaultValue(const double& value) {
   Pos = -1;
 }
 
-void ZE_REGISTER TZEMathParse::Calculate(void* target, TData* data, uint16_t) {
-  CalculateRequest(FpuModeRequest::Fastest, *static_cast<TZEMathParse*>(target), *data);
+template <FpuModeRequest kMode>
+void ZE_REGISTER TZEMathParse::CalculateIn(void* target, TData* data, uint16_t) {
+  TZEMathParse& e = *static_cast<TZEMathParse*>(target);
+  if (e.Running) {
+    // A request from inside the element's own evaluation (an argument link's
+    // handler): it cannot run on the one scan state, and it changes nothing.
+    FireInteger(e.AuxLink, 1);
+    return;
+  }
+  CopyRequest(e.InData, *data);
+  // An element that never had a text scans as the empty text.
+  if (e.ExprText.empty()) e.ExprText.assign(1, kEndMark);
+
+  // The protected step: evaluate, store the result, form the integer result,
+  // mark the element idle. A failure of the evaluation jumps back to its
+  // start with the code (FpuSession::Fail), with nothing thrown or allocated;
+  // anything raised by other code (exhausted memory, a link handler's
+  // exception) is caught and reported as error kind 1, or as the kind of the
+  // library's error object, but for the unwinding of a cancelled thread,
+  // which must go on. A speculating run that found a flag up the caller
+  // unmasks is run again exactly, from the state before it.
+  // speed (step 2): all of it in the handler itself (a function that sets a
+  // jump target is never expanded into another), so a request makes no call
+  // for its own steps.
+  // The session and the busy mark end with each run, so the outputs fire
+  // under the caller's own control word, and a receiver may send this element
+  // a new request that runs completely. What a receiver raises is not caught.
+  Snapshot before;  // taken only by a speculating run, the only one that is run again
+  FpuModeRequest mode = kMode;
+  int32_t integer = 0;
+  Outcome outcome;
+  for (;;) {
+    Evaluation ev(mode);
+    BusyMark busy(e, ev);
+    FpuSession::FailureExit exit;
+    ev.Fpu.Arm(&exit);
+    if (ev.Fpu.Speculating()) before.Take(e);
+    outcome = Outcome::Completed;
+    try {
+      if (ZE_SET_FAILURE_EXIT(exit) == 0) {
+        double result;
+        EvaluateExpression(e, result);
+        CopyReal(e.LastResult, result);
+        if (!e.RealResult) {
+          int64_t n = RoundToInt64(ev.Fpu, ev.Fpu.Load(e.LastResult));
+          integer = static_cast<int32_t>(static_cast<uint32_t>(n));  // the low 32 bits
+        }
+        e.Pos = -1;
+      } else {
+        outcome = exit.code == 0 ? Outcome::Replay : exit.code == errSyntax ? Outcome::SyntaxError : Outcome::OtherError;
+      }
+    } catch (const abi::__forced_unwind&) {
+      throw;
+    } catch (const Exception& x) {  // the library's error object, raised by a link handler
+      outcome = x.Code() == errSyntax ? Outcome::SyntaxError : Outcome::OtherError;
+    } catch (...) {
+      outcome = Outcome::OtherError;
+    }
+    if (outcome != Outcome::Replay && !ev.Fpu.SpeculationFailed()) break;
+    ev.Fpu.Rewind();
+    before.PutBack(e);
+    mode = FpuModeRequest::ExactOnly;
+  }
+  if (outcome == Outcome::Completed) {
+    if (e.RealResult)
+      FireReal(e.ResultLink, e.LastResult);
+    else
+      FireInteger(e.ResultLink, integer);
+  } else {
+    e.Pos = static_cast<int16_t>(e.Pos - 1);  // 0 or more: not completed
+    FireInteger(e.AuxLink, outcome == Outcome::SyntaxError ? 0 : 1);
+  }
 }
 
-void TZEMathParse::CalculateIn(FpuModeRequest mode, TZEMathParse& e, TData& data) {
-  CalculateRequest(mode, e, data);
-}
+template void ZE_REGISTER TZEMathParse::CalculateIn<FpuModeRequest::Fastest>(void*, TData*, uint16_t);
+template void ZE_REGISTER TZEMathParse::CalculateIn<FpuModeRequest::ExactOnly>(void*, TData*, uint16_t);
 
 void ZE_REGISTER TZEMathParse::ChangeExpression(void* target, TData* data, uint16_t) {
   TZEMathParse& e = *static_cast<TZEMathParse*>(target);

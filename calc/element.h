@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,11 +33,18 @@ inline constexpr char kEndMark = '\x01';
 inline constexpr size_t kMaxExprLength = 32766;
 
 // What one evaluation needs beyond the element's fields: the FPU session that
-// gives it the caller's settings, and the nesting depth.
+// gives it the caller's settings, the nesting depth, and the records of the
+// data requests of argument references. The records live here, not in the
+// frames that fill them, because a failure jumps past those frames
+// (FpuSession::Fail): whatever text an answer holds is released with the
+// evaluation.
 struct Evaluation {
   explicit Evaluation(FpuModeRequest request) : Fpu(request) {}
   FpuSession Fpu;
   int Depth = 0;
+  // Made when first needed, which most evaluations never are.
+  std::optional<TData> Query;  // the index record of %n(i) and %n[i], answered in place by %n(i)
+  std::optional<TData> Reply;  // what a link or an accessor answered
 };
 
 class TZEMathParse {
@@ -73,10 +81,13 @@ class TZEMathParse {
   // index or changes the value it is given.
   // Evaluates the text for the value that comes with the request, then fires
   // exactly one of ResultLink and AuxLink.
-  static void ZE_REGISTER Calculate(void* target, TData* data, uint16_t index);
-  // Calculate with the FPU mode asked of the evaluation: tests run a request
-  // in the exact mode throughout, to compare it with the fastest road.
-  static void CalculateIn(FpuModeRequest mode, TZEMathParse& e, TData& data);
+  static void ZE_REGISTER Calculate(void* target, TData* data, uint16_t index) {
+    CalculateIn<FpuModeRequest::Fastest>(target, data, index);
+  }
+  // Calculate with the FPU mode asked of its evaluations: tests run requests
+  // in the exact mode throughout, to compare them with the fastest road.
+  template <FpuModeRequest kMode>
+  static void ZE_REGISTER CalculateIn(void* target, TData* data, uint16_t index);
   // A dkString replaces the text; any other kind is ignored.
   static void ZE_REGISTER ChangeExpression(void* target, TData* data, uint16_t index);
 

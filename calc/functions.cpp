@@ -348,7 +348,7 @@ uint8_t FunctionNumber(std::string_view name) {
 // function's group. Each argument is evaluated completely before the next
 // separator is looked at, and the value is computed before the ")" is checked.
 void EvalFunction(TZEMathParse& e, double& result, uint8_t number) {
-  if (number < 1 || number > kFunctions.size()) RaiseSyntaxError();
+  if (number < 1 || number > kFunctions.size()) FailSyntax(e);
   const FunctionRow& f = kFunctions[number - 1];
   NextToken(e);
   Expect(e, '(');
@@ -360,7 +360,7 @@ void EvalFunction(TZEMathParse& e, double& result, uint8_t number) {
       f.formula(fpu, result, y, e.AngleFactor);
       break;
     case Arguments::Two:
-      if (!NextArgument(e, y)) RaiseSyntaxError();
+      if (!NextArgument(e, y)) FailSyntax(e);
       f.formula(fpu, result, y, e.AngleFactor);
       break;
     case Arguments::Step:

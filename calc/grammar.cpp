@@ -56,11 +56,11 @@ void EvaluateExpression(TZEMathParse& e, double& result) {
   }
   if (e.Pos >= 0) CopyReal(e.LastResult, e.DefaultValue);  // the previous one failed
   e.Pos = 1;
-  if (!FitsPos(e.ExprText)) RaiseSyntaxError();
+  if (!FitsPos(e.ExprText)) FailSyntax(e);
   e.Running->Depth = 0;
   NextToken(e);
   ParseSum(e, result);
-  if (e.TokenKind != tokEnd) RaiseSyntaxError();
+  if (e.TokenKind != tokEnd) FailSyntax(e);
 }
 
 // sum -> product { ("+" | "-") product }
@@ -79,7 +79,7 @@ void ParseSum(TZEMathParse& e, double& result) {
   // comes through here, so this one count bounds the recursion. A raise ends
   // the evaluation, so only the normal path has to count back down.
   int& depth = e.Running->Depth;
-  if (depth > kMaxNesting) RaiseSyntaxError();
+  if (depth > kMaxNesting) FailSyntax(e);
   ++depth;
   double right;
   double* operand = &result;
@@ -178,7 +178,7 @@ void ParseFunction(TZEMathParse& e, double& result);
   } else if (TokenIs(e, '(')) {
     ParseParenthesized(e, result);
   } else {
-    RaiseSyntaxError();  // ")", "," or a bracket where an operand must begin
+    FailSyntax(e);  // ")", "," or a bracket where an operand must begin
   }
   NextToken(e);
 }
@@ -226,7 +226,7 @@ void ParseFunction(TZEMathParse& e, double& result);
 [[gnu::noinline]] void ParseFunction(TZEMathParse& e, double& result) {
   // speed (step 2): the name found by its packed form
   uint8_t number = e.TokenKind == tokName && e.Token.size() <= 8 ? FunctionNumberOfKey(e.Token.Packed()) : 0;
-  if (number == 0) RaiseSyntaxError();
+  if (number == 0) FailSyntax(e);
   EvalFunction(e, result, number);
 }
 

@@ -14,6 +14,10 @@ namespace zemath {
 // The evaluation's FPU session; needs e.Running.
 inline FpuSession& Fpu(const TZEMathParse& e) { return e.Running->Fpu; }
 
+// Ends the evaluation with the error of code (errSyntax, errNoData, ...).
+[[noreturn]] inline void Fail(const TZEMathParse& e, uint8_t code) { Fpu(e).Fail(code); }
+[[noreturn]] inline void FailSyntax(const TZEMathParse& e) { Fail(e, errSyntax); }
+
 // Token tests compare the text exactly; names are already lower-cased.
 inline bool TokenIs(const TZEMathParse& e, char c) { return e.Token.Is(c); }
 inline bool TokenIs(const TZEMathParse& e, std::string_view text) { return e.Token == text; }
@@ -21,7 +25,7 @@ inline bool TokenIs(const TZEMathParse& e, std::string_view text) { return e.Tok
 // The current token must be c; any other is the syntax error. The token stays
 // current.
 inline void Expect(const TZEMathParse& e, char c) {
-  if (!TokenIs(e, c)) RaiseSyntaxError();
+  if (!TokenIs(e, c)) FailSyntax(e);
 }
 
 // Moves past the current token (an opening bracket or a ",") and reads the

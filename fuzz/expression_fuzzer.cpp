@@ -172,7 +172,7 @@ void Calculate(TZEMathParse& e, TData& request) {
   H.results = H.errors = 0;
   LoadControlWord(H.cw);
   if (H.exact)
-    TZEMathParse::CalculateIn(FpuModeRequest::ExactOnly, e, request);
+    TZEMathParse::CalculateIn<FpuModeRequest::ExactOnly>(&e, &request, 0);
   else
     TZEMathParse::Calculate(&e, &request, 0);
   CheckHostFpu(H.cw, "after Calculate");

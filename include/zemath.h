@@ -54,19 +54,25 @@
  * loaded.
  *
  * Errors. An evaluation error never makes an exported call fail: it arrives
- * at event point 1. The exports catch nothing else: an error raised by a
- * host procedure passes back through the library to the host, and a fault
- * on a bad host address arrives as the platform delivers it.
+ * at event point 1. So does any C++ exception raised while an evaluation
+ * runs, exhausted memory included, and one thrown by a host procedure that
+ * the evaluation called (error kind 1); the element stays usable. Outside
+ * an evaluation the exports catch nothing else: an error raised by a host
+ * procedure that receives an event passes back through the library to the
+ * host, and a fault on a bad host address arrives as the platform delivers
+ * it.
  *   - Windows: the library's own C++ exceptions never leave it, because they
  *     cannot unwind into a host built with another runtime. Exhausted memory
- *     leaves an export as the SEH exception ZEMATH_EXCEPTION_NO_MEMORY, any
- *     other internal failure as ZEMATH_EXCEPTION_INTERNAL; both are raised
- *     noncontinuable with no arguments. A host procedure may raise SEH
- *     exceptions through the library (the texts that call had allocated are
- *     then not released), but must not throw C++ exceptions into it.
+ *     outside an evaluation leaves an export as the SEH exception
+ *     ZEMATH_EXCEPTION_NO_MEMORY, any other internal failure as
+ *     ZEMATH_EXCEPTION_INTERNAL; both are raised noncontinuable with no
+ *     arguments. A host procedure may raise SEH exceptions through the
+ *     library, which does not catch them (the texts that call had allocated
+ *     are then not released), but must not throw C++ exceptions into it.
  *   - Linux: the library uses the system's shared C++ runtime, and exhausted
- *     memory leaves an export as std::bad_alloc, which a C++ host can catch.
- *     A host procedure's C++ exception passes back through the library.
+ *     memory outside an evaluation leaves an export as std::bad_alloc, which
+ *     a C++ host can catch. The unwinding of a cancelled thread passes
+ *     through an evaluation too.
  */
 #ifndef ZEMATH_H
 #define ZEMATH_H

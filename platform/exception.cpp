@@ -6,25 +6,35 @@
 
 namespace zemath {
 
-void RaiseSyntaxError() { throw Exception(errSyntax, ""); }
-void RaiseNoData() { throw Exception(errNoData, ""); }
-void RaiseRangeCheck() { throw Exception(errRangeCheck, "Range check error"); }
-void RaiseIntegerDivideByZero() { throw Exception(errIntegerDivide, "Division by zero"); }
-
-void RaiseSpeculationStop() { throw SpeculationStop(); }
-
-void RaiseFpuFault(uint16_t flag) {
-  switch (flag) {
-    case x87::kZeroDivide:
-      throw Exception(errZeroDivide, "Division by zero");
-    case x87::kOverflow:
-      throw Exception(errOverflow, "Floating point overflow");
-    case x87::kUnderflow:
-    case x87::kDenormal:
-      throw Exception(errUnderflow, "Floating point underflow");
-    default:  // invalid operation, stack fault, precision
-      throw Exception(errInvalidOp, "Invalid floating point operation");
+const char* ErrorMessage(uint8_t code) {
+  switch (code) {
+    case errIntegerDivide: return "Division by zero";
+    case errRangeCheck: return "Range check error";
+    case errInvalidOp: return "Invalid floating point operation";
+    case errZeroDivide: return "Division by zero";
+    case errOverflow: return "Floating point overflow";
+    case errUnderflow: return "Floating point underflow";
+    default: return "";  // a syntax error, missing data
   }
 }
+
+void RaiseError(uint8_t code) { throw Exception(code, ErrorMessage(code)); }
+
+void RaiseSyntaxError() { RaiseError(errSyntax); }
+void RaiseNoData() { RaiseError(errNoData); }
+void RaiseRangeCheck() { RaiseError(errRangeCheck); }
+void RaiseIntegerDivideByZero() { RaiseError(errIntegerDivide); }
+
+uint8_t FpuFaultCode(uint16_t flag) {
+  switch (flag) {
+    case x87::kZeroDivide: return errZeroDivide;
+    case x87::kOverflow: return errOverflow;
+    case x87::kUnderflow:
+    case x87::kDenormal: return errUnderflow;
+    default: return errInvalidOp;  // invalid operation, stack fault, precision
+  }
+}
+
+void RaiseFpuFault(uint16_t flag) { RaiseError(FpuFaultCode(flag)); }
 
 }  // namespace zemath

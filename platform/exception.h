@@ -1,6 +1,8 @@
-// The error object of the library: an 8-bit code and a message text.
-// Raising one abandons the current evaluation at once; the expression
-// element's calculate handler is the only place that catches it.
+// The error object of the library: an 8-bit code and a message text. Inside
+// an evaluation a failure does not throw it: the evaluation's FPU session
+// jumps back to where the calculate handler started it, with the code
+// (FpuSession::Fail). Outside one (a setting, a numeric operation run by
+// itself), raising one throws it.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +29,13 @@ inline constexpr uint8_t errOverflow = 13;
 inline constexpr uint8_t errUnderflow = 14;
 inline constexpr uint8_t errSyntax = 34;
 
+// The message of an error code, as its error object carries it.
+const char* ErrorMessage(uint8_t code);
+// The error object of code, thrown.
+[[noreturn]] void RaiseError(uint8_t code);
+// The error code of an x87 exception flag (one of x87::kInvalid ...).
+uint8_t FpuFaultCode(uint16_t flag);
+
 [[noreturn]] void RaiseSyntaxError();
 [[noreturn]] void RaiseNoData();
 [[noreturn]] void RaiseRangeCheck();
@@ -34,10 +43,8 @@ inline constexpr uint8_t errSyntax = 34;
 // The error object of an x87 exception flag (one of x87::kInvalid ...).
 [[noreturn]] void RaiseFpuFault(uint16_t flag);
 
-// Not an error: a speculating evaluation that must be run again exactly
-// (fpu.h), stopped before a call out of the element. Caught where the
-// evaluation starts.
+// Not an error: a speculating session (fpu.h) stopped before a call out of
+// the element, outside an evaluation that would run again exactly.
 class SpeculationStop {};
-[[noreturn]] void RaiseSpeculationStop();
 
 }  // namespace zemath

@@ -50,7 +50,7 @@ void FpuSession::DropPendingFlags() const {
 void FpuSession::Rewind() const { SetFlags(kFlagBits, startFlags_); }
 
 void FpuSession::EndSpeculation() {
-  if (x87::StatusWord() & unmasked_) RaiseSpeculationStop();
+  if (x87::StatusWord() & unmasked_) Fail(0);
   speculating_ = false;
   exact_ = true;
 }
@@ -81,7 +81,20 @@ void FpuSession::RaiseFault(uint16_t raised) const {
   // Clear every unmasked flag that is up, so that loading the caller's word
   // at the end of the session leaves nothing pending; masked flags stay.
   ClearFlags(x87::StatusWord() & unmasked_);
-  RaiseFpuFault(raised & -raised);  // the lowest bit is the first in order
+  Fail(FpuFaultCode(raised & -raised));  // the lowest bit is the first in order
+}
+
+void FpuSession::Fail(uint8_t code) const {
+  if (exit_) {
+    exit_->code = code;
+#ifdef __clang__
+    std::longjmp(exit_->jump, 1);
+#else
+    __builtin_longjmp(exit_->jump, 1);
+#endif
+  }
+  if (code == 0) throw SpeculationStop();
+  RaiseError(code);
 }
 
 Extended FpuSession::TruncToIntegral(Extended x) const {

@@ -36,6 +36,7 @@
 // flagged by an x87 move the compiler emits on one road and not the other.
 #pragma once
 
+#include <csetjmp>
 #include <cstdint>
 
 #include "platform/real_bits.h"
@@ -47,6 +48,16 @@ namespace zemath {
 // masks allow, or the exact mode throughout (which tests use to compare the
 // two).
 enum class FpuModeRequest : uint8_t { Fastest, ExactOnly };
+
+// Sets the jump target of a FailureExit where the evaluation starts: 0 when
+// set, 1 when a failure has jumped back. GCC's builtin saves only what the
+// jump needs; clang's does not restore a frame's base register (which a
+// sanitizer build needs), so there the C library's is used.
+#ifdef __clang__
+#define ZE_SET_FAILURE_EXIT(exit) setjmp((exit).jump)
+#else
+#define ZE_SET_FAILURE_EXIT(exit) __builtin_setjmp((exit).jump)
+#endif
 
 class FpuSession {
  public:
@@ -71,6 +82,25 @@ class FpuSession {
 
   uint16_t CallerControlWord() const { return callerCw_; }
 
+  // Where a failure of the evaluation lands: the calculate handler arms the
+  // session with one, set by ZE_SET_FAILURE_EXIT, and Fail jumps back to it with
+  // the code, 0 for a speculating run stopped before a call out. Nothing
+  // between the two owns a resource: no destructor is skipped. A session
+  // without one throws the error object (or SpeculationStop) instead.
+  struct FailureExit {
+#ifdef __clang__
+    std::jmp_buf jump;
+#else
+    void* jump[5];
+#endif
+    uint8_t code = 0;
+  };
+  void Arm(FailureExit* exit) { exit_ = exit; }
+  // Ends the evaluation with the error of code.
+  [[noreturn]] void Fail(uint8_t code) const;
+
+  // True while the session runs bare with a flag the caller unmasks.
+  bool Speculating() const { return speculating_; }
   // True when the speculating session finds a flag up that the caller
   // unmasks: the evaluation must be run again in the exact mode. False in
   // any other mode.
@@ -221,6 +251,7 @@ class FpuSession {
   bool exactOnly_;            // the exact mode asked for by the evaluation
   bool speculating_ = false;  // bare while the caller unmasks a flag
   uint16_t startFlags_ = 0;   // status bits 0 to 7 when a speculating session started
+  FailureExit* exit_ = nullptr;
 };
 
 }  // namespace zemath

@@ -1,9 +1,12 @@
 // Requests allocate nothing: the heap allocations made while the library, as
 // a host links it, answers a thousand requests of each expression of the
 // benchmark's set through doWork, with integer and with real values, are
-// counted, and there must be none. On Linux the process's malloc family is
-// replaced by counting wrappers; on Windows, where the library carries its
-// own runtime, its imports of the allocation functions are redirected.
+// counted, and there must be none; nor for failing requests of every kind,
+// under the default host word and one that unmasks. On Linux the process's
+// malloc family is replaced by counting wrappers; on Windows, where the
+// library carries its own runtime, its imports of the allocation functions
+// are redirected. The wrappers also fail an allocation on demand: a request
+// whose allocation fails is an error, not an exception leaving the library.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -22,10 +25,15 @@
 namespace {
 
 bool counting = false;
+bool failNext = false;  // the next allocation fails
 long allocations = 0;
 
-void Count() {
+// Counts one allocation; false when it is to fail.
+bool Count() {
   if (counting) ++allocations;
+  if (!failNext) return true;
+  failNext = false;
+  return false;
 }
 
 }  // namespace
@@ -40,28 +48,22 @@ void* __libc_realloc(void* block, size_t size);
 void* __libc_memalign(size_t alignment, size_t size);
 
 void* malloc(size_t size) noexcept {
-  Count();
-  return __libc_malloc(size);
+  return Count() ? __libc_malloc(size) : nullptr;
 }
 void* calloc(size_t count, size_t size) noexcept {
-  Count();
-  return __libc_calloc(count, size);
+  return Count() ? __libc_calloc(count, size) : nullptr;
 }
 void* realloc(void* block, size_t size) noexcept {
-  Count();
-  return __libc_realloc(block, size);
+  return Count() ? __libc_realloc(block, size) : nullptr;
 }
 void* memalign(size_t alignment, size_t size) noexcept {
-  Count();
-  return __libc_memalign(alignment, size);
+  return Count() ? __libc_memalign(alignment, size) : nullptr;
 }
 void* aligned_alloc(size_t alignment, size_t size) noexcept {
-  Count();
-  return __libc_memalign(alignment, size);
+  return Count() ? __libc_memalign(alignment, size) : nullptr;
 }
 int posix_memalign(void** block, size_t alignment, size_t size) noexcept {
-  Count();
-  *block = __libc_memalign(alignment, size);
+  *block = Count() ? __libc_memalign(alignment, size) : nullptr;
   return *block ? 0 : ENOMEM;
 }
 }  // extern "C"
@@ -110,24 +112,19 @@ HeapAllocFn realHeapAlloc;
 HeapReAllocFn realHeapReAlloc;
 
 void* __cdecl CountingMalloc(size_t size) {
-  Count();
-  return realMalloc(size);
+  return Count() ? realMalloc(size) : nullptr;
 }
 void* __cdecl CountingCalloc(size_t count, size_t size) {
-  Count();
-  return realCalloc(count, size);
+  return Count() ? realCalloc(count, size) : nullptr;
 }
 void* __cdecl CountingRealloc(void* block, size_t size) {
-  Count();
-  return realRealloc(block, size);
+  return Count() ? realRealloc(block, size) : nullptr;
 }
 LPVOID WINAPI CountingHeapAlloc(HANDLE heap, DWORD flags, SIZE_T size) {
-  Count();
-  return realHeapAlloc(heap, flags, size);
+  return Count() ? realHeapAlloc(heap, flags, size) : nullptr;
 }
 LPVOID WINAPI CountingHeapReAlloc(HANDLE heap, DWORD flags, LPVOID block, SIZE_T size) {
-  Count();
-  return realHeapReAlloc(heap, flags, block, size);
+  return Count() ? realHeapReAlloc(heap, flags, block, size) : nullptr;
 }
 
 template <class Fn>
@@ -161,14 +158,32 @@ using zemath::bench::Expression;
 struct Events {
   long results = 0;
   long errors = 0;
+  int32_t errorKind = -1;  // the last error's kind
+  double result = 0;       // the last result
 } events;
 
 void ZEMATH_CDECL OnEvent(TDllData* data, uint32_t index, uint32_t) {
-  if (index == 0 && data->Kind == dkReal)
+  if (index == 0 && data->Kind == dkReal) {
     ++events.results;
-  else
+    events.result = *static_cast<const double*>(data->ValuePtr);
+  } else {
     ++events.errors;
+    if (data->Kind == dkInteger) events.errorKind = *static_cast<const int32_t*>(data->ValuePtr);
+  }
 }
+
+// The host's control word for the life of the object; 0x037F afterwards.
+class HostWord {
+ public:
+  explicit HostWord(uint16_t cw) { Load(cw); }
+  ~HostWord() { Load(0x037F); }
+
+ private:
+  static void Load(uint16_t cw) {
+    asm volatile("fnclex");
+    asm volatile("fldcw %0" : : "m"(cw));
+  }
+};
 
 // The allocations made by the requests that run while the object lives.
 class AllocationWindow {
@@ -177,7 +192,7 @@ class AllocationWindow {
     allocations = 0;
     counting = true;
   }
-  ~AllocationWindow() { counting = false; }
+  ~AllocationWindow() { counting = failNext = false; }
   long Made() const { return allocations; }
 };
 
@@ -226,6 +241,60 @@ TEST_F(Allocations, NoneAcrossAThousandRequestsOfEachExpression) {
       EXPECT_EQ(events.errors, 0) << x.name;
     }
   }
+}
+
+// Failing requests allocate nothing either: syntax errors, missing data, an
+// integer division by zero, and faults the host unmasks (run a second time
+// exactly after the speculating run).
+TEST_F(Allocations, NoneForFailingRequests) {
+  const struct {
+    const char* text;
+    uint16_t cw;
+    int32_t kind;
+  } rows[] = {
+      {"1 +", 0x037F, 0},          {"2*(%1 + 3", 0x037F, 0},  {"1 +", 0x1332, 0},
+      {"%1(2)", 0x037F, 1},        {"%1[2]", 0x037F, 1},      {"7 div 0.4", 0x037F, 1},
+      {"ln(0)", 0x1332, 1},        {"sqrt(-1) + 1", 0x1332, 1}, {"1e400", 0x1332, 1},
+      {"2 + 1e19 div 3", 0x1332, 1},
+  };
+  double real = zemath::bench::kRequestValue;
+  const TDllData request = {dkReal, {0}, &real};
+  for (const auto& row : rows) {
+    SetText(row.text);
+    events = Events();
+    long n;
+    {
+      HostWord host(row.cw);
+      AllocationWindow window;
+      for (int i = 0; i < 1000; ++i) doWork(&request, 0);
+      n = window.Made();
+    }
+    EXPECT_EQ(n, 0) << row.text << " under " << std::hex << row.cw;
+    EXPECT_EQ(events.errors, 1000) << row.text;
+    EXPECT_EQ(events.errorKind, row.kind) << row.text;
+  }
+}
+
+// A literal longer than the token buffer needs a block; when it cannot be
+// had, the request fails with error kind 1 and the library goes on.
+TEST_F(Allocations, ALongTokenWithoutMemoryIsAnError) {
+  const std::string literal = "0.5" + std::string(60, '0');
+  SetText(literal + " + 1");
+  double real = zemath::bench::kRequestValue;
+  const TDllData request = {dkReal, {0}, &real};
+  long n;
+  {
+    AllocationWindow window;
+    failNext = true;  // the token's block
+    doWork(&request, 0);
+    n = window.Made();
+  }
+  EXPECT_GE(n, 1);
+  EXPECT_EQ(events.errors, 1);
+  EXPECT_EQ(events.errorKind, 1);
+  doWork(&request, 0);
+  EXPECT_EQ(events.results, 1);
+  EXPECT_EQ(events.result, 1.5);
 }
 
 }  // namespace

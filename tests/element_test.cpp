@@ -420,23 +420,30 @@ TEST(ElementReentry, RequestsFromInsideTheEvaluationChangeNothing) {
 
 // An exception that is not one of the element's error objects passes out,
 // and leaves the element neither busy nor the host's word changed.
-TEST(ElementReentry, AForeignExceptionPassesOut) {
+// Whatever a link's handler raises ends the evaluation as error kind 1, with
+// the host's word back and the element usable.
+TEST(ElementReentry, AForeignExceptionIsCaught) {
   struct Exhausted {
     static void ZE_REGISTER Read(void*, TData*, uint16_t) { throw std::bad_alloc(); }
   };
+  struct Odd {
+    static void ZE_REGISTER Read(void*, TData*, uint16_t) { throw 42; }
+  };
   ElementUnderTest t;
-  t.e.ArgLinks[1] = MakeLink(Exhausted::Read, nullptr, 0);
   TData request;
   Fill(request, Int(5));
-  {
-    HostControlWordScope host(0x1332);
-    EXPECT_THROW(FireLink(t.calculate, request), std::bad_alloc);
-    EXPECT_EQ(HostControlWord(), 0x1372);
-    EXPECT_EQ(HostStatusWord() & 0x0D, 0);
+  for (TLinkHandler handler : {&Exhausted::Read, &Odd::Read}) {
+    t.e.ArgLinks[1] = MakeLink(handler, nullptr, 0);
+    t.fired.clear();
+    {
+      HostControlWordScope host(0x1332);
+      FireLink(t.calculate, request);
+      EXPECT_EQ(HostControlWord(), 0x1372);
+      EXPECT_EQ(HostStatusWord() & 0x0D, 0);
+    }
+    EXPECT_EQ(t.fired, Fires{Error(1)});
+    EXPECT_EQ(t.e.Running, nullptr);
   }
-  EXPECT_TRUE(t.fired.empty());
-  EXPECT_EQ(t.e.Running, nullptr);
-
   t.e.ArgLinks[1] = TEventLink{};
   EXPECT_EQ(t.Calculate(Int(5)), Fires{Result(5.0)});
 }

@@ -87,7 +87,7 @@ class Host {
     if (road_ == Road::Fastest)
       TZEMathParse::Calculate(&e, &request, 0);
     else
-      TZEMathParse::CalculateIn(FpuModeRequest::ExactOnly, e, request);
+      TZEMathParse::CalculateIn<FpuModeRequest::ExactOnly>(&e, &request, 0);
     uint16_t after = test::HostControlWord();
     uint16_t sw = test::HostStatusWord();
     test::SetHostControlWord(0x037F);
