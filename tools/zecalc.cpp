@@ -13,7 +13,7 @@
 #include <unistd.h>
 #endif
 
-#include "library.h"
+#include "host/library.h"
 #include "options.h"
 #include "real_text.h"
 #include "session.h"
@@ -136,14 +136,14 @@ int Run(const std::vector<std::string>& args) {
   bool prompt = !o.expr && !o.batch;
   if (prompt && !StdinIsTerminal()) return UsageError("no EXPR (use --batch to read lines from stdin)");
 
-  std::string path = o.lib.empty() ? DefaultLibraryPath() : o.lib;
-  Exports exports;
-  std::string error;
-  if (!LoadLibraryExports(path, exports, error)) {
-    std::fprintf(stderr, "zecalc: %s\n", error.c_str());
+  namespace host = zemath::host;
+  std::string path = o.lib.empty() ? host::ExecutableDirectory() + host::kLibraryFileName : o.lib;
+  host::Library lib = host::LoadLibraryFile(path);
+  if (!lib.error.empty()) {
+    std::fprintf(stderr, "zecalc: %s\n", lib.error.c_str());
     return kExitLibrary;
   }
-  Session session(exports, o.env, o.fpu);
+  Session session(lib, o.env, o.fpu);
   if (o.expr) {
     Evaluate(session, *o.expr, *value, o.bits);
     return 0;
