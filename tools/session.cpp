@@ -35,8 +35,7 @@ T* FromUserValue(uint32_t v) {
 // after the call; null for the empty text, as the library's own texts are.
 class TextBlock {
  public:
-  explicit TextBlock(const std::string& text)
-      : handle_(text.empty() ? nullptr : zemath::host::NewBlock(text, -1)) {}
+  explicit TextBlock(const std::string& text) : handle_(text.empty() ? nullptr : zemath::host::NewBlock(text, -1)) {}
   ~TextBlock() { zemath::host::FreeBlock(handle_); }
   TextBlock(const TextBlock&) = delete;
   TextBlock& operator=(const TextBlock&) = delete;

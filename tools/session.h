@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "host_value.h"
 #include "host/library.h"
+#include "host_value.h"
 
 namespace zecalc {
 
