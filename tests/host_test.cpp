@@ -25,9 +25,9 @@ namespace {
 
 using zemath::host::CountOf;
 using zemath::host::FreeBlock;
+using zemath::host::Library;
 using zemath::host::NewBlock;
 using zemath::test::Lib;
-using zemath::host::Library;
 
 uint64_t Bits(double x) {
   uint64_t b;
