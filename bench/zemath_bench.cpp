@@ -77,6 +77,7 @@ void SetText(const host::Library& lib, const std::string& text) {
 
 // ---- The rows --------------------------------------------------------------
 
+// The ways a row is timed; the last two are the baseline's doWork road.
 enum Way {
   kDoWork,
   kDoWorkUnmasked,
@@ -88,8 +89,8 @@ enum Way {
   kBaseDoWorkUnmasked,
   kWays
 };
-const char* const kWayNames[kWays] = {"doWork",    "doWork@0x1332", "Calculate",       "muparser_parse_eval",
-                                      "muparser_eval", "scan",      "baseline_doWork", "baseline_doWork@0x1332"};
+const char* const kWayNames[kWays] = {"doWork",        "doWork@0x1332", "Calculate",       "muparser_parse_eval",
+                                      "muparser_eval", "scan",          "baseline_doWork", "baseline_doWork@0x1332"};
 
 std::string BenchName(Way way, const Expression& x) { return std::string(kWayNames[way]) + "/" + x.name; }
 const char* const kBoundaryFloorNames[kBuilds] = {"doWork_index2", "baseline_doWork_index2"};
