@@ -97,7 +97,7 @@ void TZEMathParse::SetDefaultValue(const double& value) {
   Pos = -1;
 }
 
-void ZE_REGISTER TZEMathParse::Calculate(void* target, TData* data, uint16_t) {
+void ZEMATH_REGISTER TZEMathParse::Calculate(void* target, TData* data, uint16_t) {
   TZEMathParse& e = *static_cast<TZEMathParse*>(target);
   if (e.Running) {
     // A request from inside the element's own evaluation (an argument link's
@@ -125,7 +125,7 @@ void ZE_REGISTER TZEMathParse::Calculate(void* target, TData* data, uint16_t) {
   }
 }
 
-void ZE_REGISTER TZEMathParse::ChangeExpression(void* target, TData* data, uint16_t) {
+void ZEMATH_REGISTER TZEMathParse::ChangeExpression(void* target, TData* data, uint16_t) {
   TZEMathParse& e = *static_cast<TZEMathParse*>(target);
   if (e.Running || data->Kind != dkString) return;
   e.ExprText = WithEndMark(text::View(data->StrValue));

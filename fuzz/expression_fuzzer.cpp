@@ -62,7 +62,7 @@ void Answer(TData& out, uint8_t kind, uint32_t seed) {
   text::Release(old);
 }
 
-uint8_t ZE_REGISTER GetItem(uint32_t context, TData* index, TData* out) {
+uint8_t ZEMATH_REGISTER GetItem(uint32_t context, TData* index, TData* out) {
   CheckHostFpu(H.cw, "GetItem");
   ZE_FUZZ_CHECK(context == 0xA11A, "array context");
   ZE_FUZZ_CHECK(index->Kind == dkReal && out->Kind == dkNone, "item records");
@@ -72,7 +72,7 @@ uint8_t ZE_REGISTER GetItem(uint32_t context, TData* index, TData* out) {
   return static_cast<uint8_t>((H.answers >> 3) + n) % 3;  // 0: no item
 }
 
-void ZE_REGISTER GetCell(uint32_t context, int32_t x, int32_t y, TData* out) {
+void ZEMATH_REGISTER GetCell(uint32_t context, int32_t x, int32_t y, TData* out) {
   CheckHostFpu(H.cw, "GetCell");
   ZE_FUZZ_CHECK(context == 0xCE11, "matrix context");
   ZE_FUZZ_CHECK(out->Kind == dkNone, "cell record");
@@ -82,13 +82,13 @@ void ZE_REGISTER GetCell(uint32_t context, int32_t x, int32_t y, TData* out) {
 }
 
 // The forwarded-to link: a second handler in the chain.
-void ZE_REGISTER Forwarded(void*, TData* value, uint16_t) {
+void ZEMATH_REGISTER Forwarded(void*, TData* value, uint16_t) {
   ZE_FUZZ_CHECK(!(value->Kind & dkForward), "the flag is cleared before the next link");
   Answer(*value, dkReal, H.argCalls++);
 }
 
 // A connected argument link: the host side of a data request.
-void ZE_REGISTER ArgAnswer(void* target, TData* value, uint16_t) {
+void ZEMATH_REGISTER ArgAnswer(void* target, TData* value, uint16_t) {
   ZE_FUZZ_CHECK(target == &H, "argument link target");
   CheckHostFpu(H.cw, "argument link");
   uint32_t n = H.argCalls++;
@@ -124,7 +124,7 @@ void ZE_REGISTER ArgAnswer(void* target, TData* value, uint16_t) {
   }
 }
 
-void ZE_REGISTER Receive(void* target, TData* value, uint16_t index) {
+void ZEMATH_REGISTER Receive(void* target, TData* value, uint16_t index) {
   ZE_FUZZ_CHECK(target == &H, "output target");
   CheckHostFpu(H.cw, "output");
   if (H.reentering) {
@@ -169,6 +169,7 @@ void Calculate(TZEMathParse& e, TData& request) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace zemath;
   using namespace zemath::fuzz;
+  using zemath::TData;  // not zemath.h's record of the same layout
   Input in(data, size);
   HostWordScope restore;
   InstallDispatcher();

@@ -1,5 +1,5 @@
-// Requests allocate nothing: the heap allocations made while the library, as
-// a host links it, answers a thousand requests of each expression of the
+// Requests allocate nothing: the heap allocations made while the library,
+// loaded as a host loads it, answers a thousand requests of each expression of the
 // benchmark's set through doWork, with integer and with real values, are
 // counted, and there must be none. On Linux the process's malloc family is
 // replaced by counting wrappers; on Windows, where the library carries its
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "expression_set.h"
+#include "host_library.h"
 #include "zemath.h"
 
 #ifdef _WIN32
@@ -157,6 +158,7 @@ bool InstallCounters() {
 namespace {
 
 using zemath::bench::Expression;
+using zemath::test::Lib;
 
 struct Events {
   long results = 0;
@@ -184,14 +186,15 @@ class AllocationWindow {
 class Allocations : public ::testing::Test {
  protected:
   void SetUp() override {
-    DllInit(OnEvent, nullptr, 0);
+    ASSERT_EQ(Lib().error, "");
+    Lib().DllInit(OnEvent, nullptr, 0);
     ASSERT_TRUE(InstallCounters());
     events = Events();
   }
 
   static void SetText(const std::string& text) {
     TDllData flat = {dkString, {0}, const_cast<char*>(text.c_str())};
-    doWork(&flat, 1);
+    Lib().doWork(&flat, 1);
   }
 };
 
@@ -218,7 +221,7 @@ TEST_F(Allocations, NoneAcrossAThousandRequestsOfEachExpression) {
       long n;
       {
         AllocationWindow window;
-        for (int i = 0; i < 1000; ++i) doWork(&request, 0);
+        for (int i = 0; i < 1000; ++i) Lib().doWork(&request, 0);
         n = window.Made();
       }
       EXPECT_EQ(n, 0) << x.name << (request.Kind == dkInteger ? ", integer" : ", real");

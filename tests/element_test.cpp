@@ -396,7 +396,7 @@ TEST(ElementReentry, AReceiverThatRaises) {
 TEST(ElementReentry, RequestsFromInsideTheEvaluationChangeNothing) {
   struct Inside {
     ElementUnderTest* t;
-    static void ZE_REGISTER Read(void* target, TData* value, uint16_t) {
+    static void ZEMATH_REGISTER Read(void* target, TData* value, uint16_t) {
       ElementUnderTest& t = *static_cast<Inside*>(target)->t;
       TData text;
       Fill(text, Text("100"));
@@ -422,7 +422,7 @@ TEST(ElementReentry, RequestsFromInsideTheEvaluationChangeNothing) {
 // and leaves the element neither busy nor the host's word changed.
 TEST(ElementReentry, AForeignExceptionPassesOut) {
   struct Exhausted {
-    static void ZE_REGISTER Read(void*, TData*, uint16_t) { throw std::bad_alloc(); }
+    static void ZEMATH_REGISTER Read(void*, TData*, uint16_t) { throw std::bad_alloc(); }
   };
   ElementUnderTest t;
   t.e.ArgLinks[1] = MakeLink(Exhausted::Read, nullptr, 0);
