@@ -4,8 +4,7 @@
 // code: it runs under the caller's own control word.
 #include "calc/argref.h"
 
-#include "calc/grammar.h"
-#include "calc/tokenizer.h"
+#include "calc/parsing.h"
 #include "core/accessor.h"
 #include "core/data_ops.h"
 #include "platform/exception.h"
@@ -16,17 +15,13 @@
 namespace zemath {
 namespace {
 
-FpuSession& Fpu(TZEMathParse& e) { return e.Running->Fpu; }
-
 // SetArgCount keeps the three arrays ArgCount long; an ArgCount written
 // directly past them must not reach beyond them.
 bool HasArgument(const TZEMathParse& e, size_t n) {
   return n <= e.ArgLinks.size() && n <= e.ArgCache.size() && n <= e.ArgCached.size();
 }
 
-bool TokenIs(const TZEMathParse& e, char c) { return e.Token.Is(c); }
-
-// The index record of the call and item forms: dkReal holding i, unrounded.
+// The index record of the query and item forms: dkReal holding i, unrounded.
 void MakeIndexRecord(TData& record, const double& i) {
   record.Kind = dkReal;
   CopyReal(record.RealValue, i);
@@ -74,10 +69,9 @@ void GetCell(TZEMathParse& e, const TMatrixAccessor& acc, int32_t x, int32_t y, 
 [[gnu::noinline]] void ParseMatrixForm(TZEMathParse& e, const TEventLink& link, const double& i, double& result) {
   const TMatrixAccessor* acc = FetchMatrixOf(e, link);
   if (!acc) RaiseNoData();
-  NextToken(e);
   double j;
-  ParseSum(e, j);
-  if (!TokenIs(e, ']')) RaiseSyntaxError();
+  ParseSumAfter(e, j);
+  Expect(e, ']');
   int32_t x = CellIndex(Fpu(e), i);
   int32_t y = CellIndex(Fpu(e), j);
   TData out;
@@ -90,16 +84,15 @@ void GetCell(TZEMathParse& e, const TMatrixAccessor& acc, int32_t x, int32_t y, 
 // bracket -> "%" n "[" sum ( "]" | "," sum "]" ), entered on the "[". The item
 // form evaluates its index, then asks for the array, then checks the "]".
 [[gnu::noinline]] void ParseBracketForm(TZEMathParse& e, const TEventLink& link, double& result) {
-  NextToken(e);
   double i;
-  ParseSum(e, i);
+  ParseSumAfter(e, i);
   if (TokenIs(e, ',')) {
     ParseMatrixForm(e, link, i, result);
     return;
   }
   const TArrayAccessor* acc = FetchArrayOf(e, link);
   if (!acc) RaiseNoData();
-  if (!TokenIs(e, ']')) RaiseSyntaxError();
+  Expect(e, ']');
   TData index;
   MakeIndexRecord(index, i);
   TData out;
@@ -108,13 +101,12 @@ void GetCell(TZEMathParse& e, const TMatrixAccessor& acc, int32_t x, int32_t y, 
   NextToken(e);
 }
 
-// call -> "%" n "(" sum ")", entered on the "(". The ")" is checked before the
-// request goes out; the link answers in the index record itself.
-[[gnu::noinline]] void ParseCallForm(TZEMathParse& e, const TEventLink& link, double& result) {
-  NextToken(e);
+// query -> "%" n "(" sum ")", entered on the "(". The ")" is checked before
+// the request goes out; the link answers in the index record itself.
+[[gnu::noinline]] void ParseQueryForm(TZEMathParse& e, const TEventLink& link, double& result) {
   double i;
-  ParseSum(e, i);
-  if (!TokenIs(e, ')')) RaiseSyntaxError();
+  ParseSumAfter(e, i);
+  Expect(e, ')');
   TData record;
   MakeIndexRecord(record, i);
   FetchIndexed(e, record, link);
@@ -166,7 +158,7 @@ void ParseArgRef(TZEMathParse& e, double& result) {
   if (TokenIs(e, '['))
     ParseBracketForm(e, link, result);
   else if (TokenIs(e, '('))
-    ParseCallForm(e, link, result);
+    ParseQueryForm(e, link, result);
   else
     ReadPlain(e, k, link, result);
 }

@@ -34,6 +34,7 @@ inline constexpr size_t kMaxExprLength = 32766;
 // What one evaluation needs beyond the element's fields: the FPU session that
 // gives it the caller's settings, and the nesting depth.
 struct Evaluation {
+  explicit Evaluation(FpuModeRequest request = FpuModeRequest::Fastest) : Fpu(request) {}
   FpuSession Fpu;
   int Depth = 0;
 };
@@ -73,6 +74,9 @@ class TZEMathParse {
   // Evaluates the text for the value that comes with the request, then fires
   // exactly one of ResultLink and AuxLink.
   static void ZEMATH_REGISTER Calculate(void* target, TData* data, uint16_t index);
+  // Calculate with the FPU mode asked of the evaluation: tests run a request
+  // in the exact mode throughout, to compare it with the fastest road.
+  static void CalculateIn(FpuModeRequest mode, TZEMathParse& e, TData& data);
   // A dkString replaces the text; any other kind is ignored.
   static void ZEMATH_REGISTER ChangeExpression(void* target, TData* data, uint16_t index);
 

@@ -1,5 +1,5 @@
 // The built-in functions: one table of names, argument groups and formulas,
-// and the evaluator that reads a call's argument list and applies its formula.
+// and the evaluator that reads a function's argument list and applies its formula.
 // Every formula runs operation by operation in the extended format through the
 // evaluation's FPU session, so the caller's masks, rounding and precision rule.
 #include "calc/functions.h"
@@ -7,8 +7,7 @@
 #include <array>
 #include <limits>
 
-#include "calc/grammar.h"
-#include "calc/tokenizer.h"
+#include "calc/parsing.h"
 #include "platform/exception.h"
 #include "platform/real_bits.h"
 #include "platform/real_math.h"
@@ -345,44 +344,34 @@ uint8_t FunctionNumber(std::string_view name) {
   return FunctionNumberOfKey(PackedName(name));
 }
 
-// call -> name "(" sum { "," sum } ")", the number of sums by the function's
-// group. Each argument is evaluated completely before the next separator is
-// looked at, and the value is computed before the ")" is checked.
+// function -> name "(" sum { "," sum } ")", the number of sums by the
+// function's group. Each argument is evaluated completely before the next
+// separator is looked at, and the value is computed before the ")" is checked.
 void EvalFunction(TZEMathParse& e, double& result, uint8_t number) {
   if (number < 1 || number > kFunctions.size()) RaiseSyntaxError();
   const FunctionRow& f = kFunctions[number - 1];
   NextToken(e);
-  if (!e.Token.Is('(')) RaiseSyntaxError();
-  NextToken(e);
-  ParseSum(e, result);
-  const FpuSession& fpu = e.Running->Fpu;
+  Expect(e, '(');
+  ParseSumAfter(e, result);
+  const FpuSession& fpu = Fpu(e);
   double y = 1.0;  // the second argument; for a step, 1.0 until one is given
   switch (f.arguments) {
     case Arguments::One:
       f.formula(fpu, result, y, e.AngleFactor);
       break;
     case Arguments::Two:
-      if (!e.Token.Is(',')) RaiseSyntaxError();
-      NextToken(e);
-      ParseSum(e, y);
+      if (!NextArgument(e, y)) RaiseSyntaxError();
       f.formula(fpu, result, y, e.AngleFactor);
       break;
     case Arguments::Step:
-      if (e.Token.Is(',')) {
-        NextToken(e);
-        ParseSum(e, y);
-      }
+      NextArgument(e, y);
       f.formula(fpu, result, y, e.AngleFactor);
       break;
     case Arguments::List:
-      while (e.Token.Is(',')) {
-        NextToken(e);
-        ParseSum(e, y);
-        f.formula(fpu, result, y, e.AngleFactor);
-      }
+      while (NextArgument(e, y)) f.formula(fpu, result, y, e.AngleFactor);
       break;
   }
-  if (!e.Token.Is(')')) RaiseSyntaxError();
+  Expect(e, ')');
 }
 
 }  // namespace zemath

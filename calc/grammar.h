@@ -8,10 +8,10 @@ namespace zemath {
 
 // How deeply sub-expressions (parentheses, function arguments, indices) may
 // nest inside the whole text; one more is a syntax error instead of a stack
-// overflow. Measured per level (i386, GCC 12, -O2): about 225 bytes through
-// parentheses, 320 through a function argument and 400 through an index; with
-// AddressSanitizer 750, 930 and 1260. So 64 levels stay near 27 KiB, and
-// near 85 KiB in a sanitizer build, well under a 256 KiB budget.
+// overflow. Measured per level (i386, GCC 12, -O2): about 240 bytes through
+// parentheses, 340 through a function argument and 480 through an index; with
+// AddressSanitizer 990, 1150 and 1710. So 64 levels stay near 30 KiB, and
+// near 110 KiB in a sanitizer build, well under a 256 KiB budget.
 inline constexpr int kMaxNesting = 64;
 
 // Evaluates the whole text from its first token; needs e.Running.
@@ -19,8 +19,5 @@ void EvaluateExpression(TZEMathParse& e, double& result);
 // sum -> product { ("+" | "-") product }; used for function arguments and
 // indices too. On return the current token is the first one after the sum.
 void ParseSum(TZEMathParse& e, double& result);
-
-// x := x^y.
-void RealPower(const FpuSession& fpu, double& x, const double& y);
 
 }  // namespace zemath

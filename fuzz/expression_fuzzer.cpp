@@ -3,13 +3,19 @@
 // settings, the request value and the text; argument links may be connected
 // to a host side that answers with every kind of value (arrays and matrices
 // through real accessors), and that even sends the element a request from
-// inside its evaluation or loads a control word of its own.
+// inside its evaluation or loads a control word of its own. Every input runs
+// twice, on the fastest road (bare, speculating with an exact replay where
+// the host unmasks invalid, zero-divide or overflow) and in the exact mode
+// forced on, and the two must look the same to the host: what the outputs
+// fire, the data requests, the element's results and the host's control
+// word and exception flags afterwards.
 //
 // Input: cw(2) flags(1) kind(1) payload(8) default(8) answers(1) text(rest)
 //   flags: bit 0 RealResult, bit 1 degrees, bit 2 argument links connected,
 //          bit 3 a second Calculate, bits 4-6 ArgCount
 #include <cstdint>
 #include <cstring>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -36,7 +42,22 @@ struct Harness {
   TArrayAccessor array{};
   TMatrixAccessor matrix{};
   TEventLink forwardTo{};  // where a forwarding answer sends the value on
+  bool exact = false;      // the road of this run: the exact mode forced on
+  std::string trace;       // what the host saw, to compare the two roads
 } H;
+
+// Appends one observation to the trace.
+void Note(const char* what, uint64_t a = 0, uint64_t b = 0) {
+  char buf[96];
+  snprintf(buf, sizeof buf, "%s %llx %llx\n", what, static_cast<unsigned long long>(a), static_cast<unsigned long long>(b));
+  H.trace += buf;
+}
+
+uint64_t RealBitsOf(const double& d) {
+  uint64_t b;
+  std::memcpy(&b, &d, sizeof b);
+  return b;
+}
 
 // Text for an answer: the payload's bytes up to its first zero.
 std::string_view PayloadText(const uint64_t& payload) {
@@ -66,6 +87,7 @@ uint8_t ZEMATH_REGISTER GetItem(uint32_t context, TData* index, TData* out) {
   CheckHostFpu(H.cw, "GetItem");
   ZE_FUZZ_CHECK(context == 0xA11A, "array context");
   ZE_FUZZ_CHECK(index->Kind == dkReal && out->Kind == dkNone, "item records");
+  Note("item", RealBitsOf(index->RealValue), HostControlWord());
   uint32_t n = H.argCalls++;
   static const uint8_t kinds[] = {dkNone, dkInteger, dkReal, dkString, 99};
   Answer(*out, kinds[(H.answers + n) % 5], n);
@@ -76,6 +98,7 @@ void ZEMATH_REGISTER GetCell(uint32_t context, int32_t x, int32_t y, TData* out)
   CheckHostFpu(H.cw, "GetCell");
   ZE_FUZZ_CHECK(context == 0xCE11, "matrix context");
   ZE_FUZZ_CHECK(out->Kind == dkNone, "cell record");
+  Note("cell", static_cast<uint32_t>(x) | uint64_t{static_cast<uint32_t>(y)} << 32, HostControlWord());
   uint32_t n = H.argCalls++;
   static const uint8_t kinds[] = {dkNone, dkInteger, dkReal, dkString, dkArray};
   Answer(*out, kinds[static_cast<uint32_t>(x ^ y ^ H.answers) % 5], n);
@@ -84,6 +107,7 @@ void ZEMATH_REGISTER GetCell(uint32_t context, int32_t x, int32_t y, TData* out)
 // The forwarded-to link: a second handler in the chain.
 void ZEMATH_REGISTER Forwarded(void*, TData* value, uint16_t) {
   ZE_FUZZ_CHECK(!(value->Kind & dkForward), "the flag is cleared before the next link");
+  Note("forwarded", value->Kind);
   Answer(*value, dkReal, H.argCalls++);
 }
 
@@ -91,6 +115,7 @@ void ZEMATH_REGISTER Forwarded(void*, TData* value, uint16_t) {
 void ZEMATH_REGISTER ArgAnswer(void* target, TData* value, uint16_t) {
   ZE_FUZZ_CHECK(target == &H, "argument link target");
   CheckHostFpu(H.cw, "argument link");
+  Note("data", value->Kind | uint64_t{HostControlWord()} << 8, RealBitsOf(value->RealValue));
   uint32_t n = H.argCalls++;
   switch ((H.answers + n) % 11) {
     case 0: break;  // left as it came: the call form reads its own index back
@@ -127,6 +152,8 @@ void ZEMATH_REGISTER ArgAnswer(void* target, TData* value, uint16_t) {
 void ZEMATH_REGISTER Receive(void* target, TData* value, uint16_t index) {
   ZE_FUZZ_CHECK(target == &H, "output target");
   CheckHostFpu(H.cw, "output");
+  Note(index == 0 ? "result" : "error", value->Kind | uint64_t{static_cast<uint32_t>(value->IntValue)} << 8,
+       RealBitsOf(value->RealValue));
   if (H.reentering) {
     ZE_FUZZ_CHECK(index == 1 && value->Kind == dkInteger && value->IntValue == 1,
                   "a refused inner request fires error kind 1");
@@ -144,8 +171,13 @@ void Calculate(TZEMathParse& e, TData& request) {
   TData before = request;  // the request is only read
   H.results = H.errors = 0;
   LoadControlWord(H.cw);
-  TZEMathParse::Calculate(&e, &request, 0);
+  if (H.exact)
+    TZEMathParse::CalculateIn(FpuModeRequest::ExactOnly, e, request);
+  else
+    TZEMathParse::Calculate(&e, &request, 0);
   CheckHostFpu(H.cw, "after Calculate");
+  Note("after", HostControlWord() | uint64_t{HostStatusWord() & 0xFFu} << 16 | uint64_t{static_cast<uint16_t>(e.Pos)} << 32,
+       RealBitsOf(e.LastResult) ^ RealBitsOf(e.DefaultValue) * 3);
   LoadControlWord(0x037F);
 
   ZE_FUZZ_CHECK(H.results + H.errors == 1, "exactly one output fires", H.results, H.errors);
@@ -163,6 +195,51 @@ void Calculate(TZEMathParse& e, TData& request) {
   }
 }
 
+// The fields of one input.
+struct Setup {
+  uint16_t cw;
+  uint8_t flags, kind, answers;
+  uint64_t payload, defaultBits;
+  std::string_view text;
+};
+
+// One run of the input on one road, from a fresh element and host side.
+std::string RunRoad(const Setup& in, bool exact) {
+  H.exact = exact;
+  H.trace.clear();
+  H.cw = in.cw;
+  H.payload = in.payload;
+  H.answers = in.answers;
+  TZEMathParse e;
+  H.element = &e;
+  H.argCalls = 0;
+  H.array = {{}, GetItem, 0xA11A};
+  H.matrix = {{}, GetCell, 0xCE11};
+  H.forwardTo = MakeLink(Forwarded, &H, 7);
+  e.SetArgCount((in.flags >> 4) & 7);
+  e.SetExprText(in.text);
+  e.RealResult = in.flags & 1;
+  double defaultValue;
+  std::memcpy(&defaultValue, &in.defaultBits, sizeof defaultValue);
+  e.SetDefaultValue(defaultValue);
+  e.SetAngleMode(in.flags & 2);
+  e.ResultLink = MakeLink(Receive, &H, 0);
+  e.AuxLink = MakeLink(Receive, &H, 1);
+  if (in.flags & 4)
+    for (size_t i = 0; i < e.ArgLinks.size(); ++i)
+      e.ArgLinks[i] = MakeLink(ArgAnswer, &H, static_cast<uint16_t>(i));
+
+  TData request;
+  Answer(request, in.kind, 0);
+  Calculate(e, request);
+  if (in.flags & 8) {
+    Answer(request, in.kind, 1);
+    Calculate(e, request);
+  }
+  H.last = TData();
+  return H.trace;
+}
+
 }  // namespace
 }  // namespace zemath::fuzz
 
@@ -174,41 +251,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   HostWordScope restore;
   InstallDispatcher();
 
-  H.cw = LoadControlWord(in.Word());  // as it reads back
+  Setup setup;
+  setup.cw = LoadControlWord(in.Word());  // as it reads back
   LoadControlWord(0x037F);
-  uint8_t flags = in.Byte();
-  uint8_t kind = in.Byte();
-  H.payload = in.Qword();
-  uint64_t defaultBits = in.Qword();
-  H.answers = in.Byte();
-  std::string_view text = in.Rest();
+  setup.flags = in.Byte();
+  setup.kind = in.Byte();
+  setup.payload = in.Qword();
+  setup.defaultBits = in.Qword();
+  setup.answers = in.Byte();
+  setup.text = in.Rest();
 
-  TZEMathParse e;
-  H.element = &e;
-  H.argCalls = 0;
-  H.array = {{}, GetItem, 0xA11A};
-  H.matrix = {{}, GetCell, 0xCE11};
-  H.forwardTo = MakeLink(Forwarded, &H, 7);
-  e.SetArgCount((flags >> 4) & 7);
-  e.SetExprText(text);
-  e.RealResult = flags & 1;
-  double defaultValue;
-  std::memcpy(&defaultValue, &defaultBits, sizeof defaultValue);
-  e.SetDefaultValue(defaultValue);
-  e.SetAngleMode(flags & 2);
-  e.ResultLink = MakeLink(Receive, &H, 0);
-  e.AuxLink = MakeLink(Receive, &H, 1);
-  if (flags & 4)
-    for (size_t i = 0; i < e.ArgLinks.size(); ++i)
-      e.ArgLinks[i] = MakeLink(ArgAnswer, &H, static_cast<uint16_t>(i));
-
-  TData request;
-  Answer(request, kind, 0);
-  Calculate(e, request);
-  if (flags & 8) {
-    Answer(request, kind, 1);
-    Calculate(e, request);
+  std::string fastest = RunRoad(setup, false);
+  std::string exact = RunRoad(setup, true);
+  if (fastest != exact) {
+    std::fprintf(stderr, "fastest road:\n%sexact mode:\n%s", fastest.c_str(), exact.c_str());
+    Fail("the fastest road and the exact mode differ", setup.cw);
   }
-  H.last = TData();
   return 0;
 }

@@ -11,6 +11,8 @@ void RaiseNoData() { throw Exception(errNoData, ""); }
 void RaiseRangeCheck() { throw Exception(errRangeCheck, "Range check error"); }
 void RaiseIntegerDivideByZero() { throw Exception(errIntegerDivide, "Division by zero"); }
 
+void RaiseSpeculationStop() { throw SpeculationStop(); }
+
 void RaiseFpuFault(uint16_t flag) {
   switch (flag) {
     case x87::kZeroDivide:

@@ -34,4 +34,10 @@ inline constexpr uint8_t errSyntax = 34;
 // The error object of an x87 exception flag (one of x87::kInvalid ...).
 [[noreturn]] void RaiseFpuFault(uint16_t flag);
 
+// Not an error: a speculating evaluation that must be run again exactly
+// (fpu.h), stopped before a call out of the element. Caught where the
+// evaluation starts.
+class SpeculationStop {};
+[[noreturn]] void RaiseSpeculationStop();
+
 }  // namespace zemath

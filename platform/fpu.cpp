@@ -7,23 +7,25 @@
 #include "platform/exception.h"
 
 namespace zemath {
-namespace x87 {
+namespace {
 
-void ClearFlags(uint16_t flags) {
+// Replaces the status flags in mask by those of flags (and clears the summary
+// and busy bits once no unmasked flag is left), leaving every other status bit
+// and the control word.
+void SetFlags(uint16_t mask, uint16_t flags) {
   // fnstenv image in 32-bit protected mode: control word at byte 0, status
   // word at byte 4 (28 bytes in all). fnstenv also masks every exception,
   // which fldenv undoes by loading the saved control word.
   uint16_t env[14];
   asm volatile("fnstenv %0" : "=m"(env));
-  uint16_t sw = env[2] & ~flags;
-  if ((sw & ~env[0] & kExceptionMasks) == 0) sw &= ~0x8080;  // summary and busy
+  uint16_t sw = (env[2] & ~mask) | (flags & mask);
+  if ((sw & ~env[0] & x87::kExceptionMasks) == 0) sw &= ~0x8080;  // summary and busy
   env[2] = sw;
   asm volatile("fldenv %0" : : "m"(env));
 }
 
-}  // namespace x87
-
-namespace {
+// Clears the given status flags.
+void ClearFlags(uint16_t flags) { SetFlags(flags, 0); }
 
 bool IsTinyExtended(Extended r) {
   // Exponent field 0 with a nonzero significand: an extended denormal.
@@ -42,7 +44,15 @@ bool IsTinyStored(uint64_t bits) {
 
 void FpuSession::DropPendingFlags() const {
   uint16_t pending = x87::StatusWord() & unmasked_;
-  if (pending) x87::ClearFlags(pending);
+  if (pending) ClearFlags(pending);
+}
+
+void FpuSession::Rewind() const { SetFlags(kFlagBits, startFlags_); }
+
+void FpuSession::EndSpeculation() {
+  if (x87::StatusWord() & unmasked_) RaiseSpeculationStop();
+  speculating_ = false;
+  exact_ = true;
 }
 
 void FpuSession::Mask() const { x87::LoadControlWord(callerCw_ | x87::kExceptionMasks); }
@@ -70,7 +80,7 @@ void FpuSession::CheckStored(uint64_t bits) const {
 void FpuSession::RaiseFault(uint16_t raised) const {
   // Clear every unmasked flag that is up, so that loading the caller's word
   // at the end of the session leaves nothing pending; masked flags stay.
-  x87::ClearFlags(x87::StatusWord() & unmasked_);
+  ClearFlags(x87::StatusWord() & unmasked_);
   RaiseFpuFault(raised & -raised);  // the lowest bit is the first in order
 }
 

@@ -10,8 +10,30 @@
 // caller's control word goes back unchanged and no exception is pending.
 //
 // Running masked is what makes this safe: a faulting x87 instruction would not
-// pop its operands, and any load the compiler emits could trap. When every
-// exception is masked by the caller (the usual case), the checks cost nothing.
+// pop its operands, and any load the compiler emits could trap.
+//
+// The session has one mode, which every operation of the evaluation follows
+// (the grammar, the functions, the literal conversion and the numeric
+// helpers alike): "exact" tests the flags after each operation as described
+// above; "bare" runs the instructions alone. The mode is kept apart from the
+// caller's masks, which decide what a raised flag means.
+//
+// The mode is decided when the session starts: bare when the caller masks
+// every exception, since then no test could fail; bare as well, speculating,
+// when the caller unmasks nothing but invalid, zero-divide and overflow,
+// which a masked unit flags reliably; exact otherwise, or when the
+// evaluation asks for it. A speculating session reads the flags once at a
+// few points (before a call out of the element, at the end of the
+// evaluation, on every road that reports a failure): a flag the caller
+// unmasks found up there means the evaluation must be run again from the
+// start in the exact mode, which ends where a faulting operation does. Once
+// a call out is due, the session checks first and stays exact from then on,
+// since what has left the element cannot be taken back.
+//
+// Words that unmask underflow, precision or denormal stay exact: a masked
+// unit does not flag an exact tiny result; a caller that unmasks precision
+// faults on nearly every operation anyway; and a denormal operand may be
+// flagged by an x87 move the compiler emits on one road and not the other.
 #pragma once
 
 #include <cstdint>
@@ -21,12 +43,24 @@
 
 namespace zemath {
 
+// What an evaluation asks of its FPU session: the fastest mode the caller's
+// masks allow, or the exact mode throughout (which tests use to compare the
+// two).
+enum class FpuModeRequest : uint8_t { Fastest, ExactOnly };
+
 class FpuSession {
  public:
   // Saves the caller's control word and loads it with all exceptions masked.
   // A word that masks them all already (the usual one) is left as it is, and
   // so nothing needs loading back either.
-  FpuSession() { Resume(); }
+  explicit FpuSession(FpuModeRequest request = FpuModeRequest::Fastest)
+      : exactOnly_(request == FpuModeRequest::ExactOnly) {
+    Resume();
+    if (!exact_ || exactOnly_ || (unmasked_ & ~kSpeculable) != 0) return;
+    exact_ = false;
+    speculating_ = true;
+    startFlags_ = x87::StatusWord() & kFlagBits;
+  }
   // Loads the caller's control word back, with no exception pending.
   ~FpuSession() {
     if (unmasked_) Unmask();
@@ -35,23 +69,28 @@ class FpuSession {
   FpuSession& operator=(const FpuSession&) = delete;
 
   uint16_t CallerControlWord() const { return callerCw_; }
-  // True when the caller masks every exception: then no check can fail, and
-  // the bare instructions do what the checked operations do.
-  bool MasksAll() const { return unmasked_ == 0; }
 
-  // Raises the fault of the first flag the caller unmasks, if any is up.
+  // True when the speculating session finds a flag up that the caller
+  // unmasks: the evaluation must be run again in the exact mode. False in
+  // any other mode.
+  bool SpeculationFailed() const { return speculating_ && (x87::StatusWord() & unmasked_) != 0; }
+  // Puts the exception flags back as they were when the session started,
+  // before the evaluation runs again.
+  void Rewind() const;
+  // In the exact mode, raises the fault of the first flag the caller
+  // unmasks, if any is up.
   void Check() const {
-    if (unmasked_) CheckFlags();
+    if (exact_) CheckFlags();
   }
   // Check() for an operation with an extended result: with underflow unmasked,
   // the hardware would also fault on an exact tiny result, which a masked
   // operation does not flag, so the result itself is tested.
   Extended Checked(Extended r) const {
-    if (unmasked_) CheckExtended(r);
+    if (exact_) CheckExtended(r);
     return r;
   }
 
-  // Checked arithmetic in the extended format.
+  // Arithmetic in the extended format, checked in the exact mode.
   Extended Add(Extended a, Extended b) const { return Checked(x87::Add(a, b)); }
   Extended Sub(Extended a, Extended b) const { return Checked(x87::Sub(a, b)); }
   Extended Mul(Extended a, Extended b) const { return Checked(x87::Mul(a, b)); }
@@ -87,7 +126,7 @@ class FpuSession {
   // the FPU (fldl/fstpl), which flags a denormal.
   void Store(Extended x, double& dst) const {
     x87::StoreReal(x, dst);
-    if (unmasked_) CheckStored(RealBits(dst));
+    if (exact_) CheckStored(RealBits(dst));
   }
   // The integer store in the current rounding mode; out of range or NaN is an
   // invalid operation, giving -2^63 where masked.
@@ -102,9 +141,38 @@ class FpuSession {
   // While alive, host code (a link handler, an accessor entry) runs under the
   // caller's own control word. Afterwards the session masks again, taking the
   // control word the host code left as the caller's settings from then on.
+  // The operations again, as two sets for the steps that run many of them in
+  // a row (the digits of a literal, the terms of a sum): the bare
+  // instructions, and the session's exact ones. WithOps runs such steps with
+  // the set of the session's mode, chosen once for the whole run of steps
+  // instead of tested after each operation.
+  struct BareOps {
+    static Extended Add(Extended a, Extended b) { return x87::Add(a, b); }
+    static Extended Sub(Extended a, Extended b) { return x87::Sub(a, b); }
+    static Extended Mul(Extended a, Extended b) { return x87::Mul(a, b); }
+    static Extended Load(const double& d) { return x87::LoadReal(d); }
+    static void Store(Extended x, double& d) { x87::StoreReal(x, d); }
+  };
+  struct ExactOps {
+    const FpuSession& fpu;
+    Extended Add(Extended a, Extended b) const { return fpu.Checked(x87::Add(a, b)); }
+    Extended Sub(Extended a, Extended b) const { return fpu.Checked(x87::Sub(a, b)); }
+    Extended Mul(Extended a, Extended b) const { return fpu.Checked(x87::Mul(a, b)); }
+    Extended Load(const double& d) const { return fpu.Load(d); }
+    void Store(Extended x, double& d) const { fpu.Store(x, d); }
+  };
+  template <class Steps>
+  [[gnu::always_inline]] void WithOps(Steps steps) const {
+    if (exact_)
+      steps(ExactOps{*this});
+    else
+      steps(BareOps{});
+  }
+
   class HostCall {
    public:
     explicit HostCall(FpuSession& s) : s_(s) {
+      if (s_.speculating_) s_.EndSpeculation();
       if (s_.unmasked_) s_.Unmask();
     }
     ~HostCall() { s_.Resume(); }
@@ -122,10 +190,20 @@ class FpuSession {
   // instruction the compiler emitted (a double moved through st(0) flags a
   // denormal), which is no fault of the evaluation.
   void DropPendingFlags() const;
-  // Takes the loaded control word as the caller's and masks every exception.
+  // The caller-unmasked flags a masked unit flags reliably.
+  static constexpr uint16_t kSpeculable = x87::kInvalid | x87::kZeroDivide | x87::kOverflow;
+  // Status bits 0 to 7: the six exception flags, stack fault and summary.
+  static constexpr uint16_t kFlagBits = 0x00FF;
+
+  // Before a call out: a flag already up stops the speculating run (to be
+  // run again exactly); otherwise the session stays exact from here on.
+  void EndSpeculation();
+  // Takes the loaded control word as the caller's, masks every exception and
+  // decides the mode.
   void Resume() {
     callerCw_ = x87::ControlWord();
     unmasked_ = ~callerCw_ & x87::kExceptionMasks;
+    exact_ = exactOnly_ || unmasked_ != 0;
     if (unmasked_) Mask();
   }
   void Mask() const;
@@ -138,6 +216,10 @@ class FpuSession {
 
   uint16_t callerCw_;
   uint16_t unmasked_;  // exception flags the caller's word does not mask
+  bool exact_;                // the mode: true for exact, false for bare
+  bool exactOnly_;            // the exact mode asked for by the evaluation
+  bool speculating_ = false;  // bare while the caller unmasks a flag
+  uint16_t startFlags_ = 0;   // status bits 0 to 7 when a speculating session started
 };
 
 }  // namespace zemath

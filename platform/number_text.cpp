@@ -1,4 +1,4 @@
-// TextToReal and TextToInt.
+// TextToReal.
 #include "platform/number_text.h"
 
 #include "platform/number_text_steps.h"
@@ -6,10 +6,12 @@
 namespace zemath {
 
 void TextToReal(const FpuSession& fpu, std::string_view text, double& v) {
-  if (fpu.MasksAll())
-    number_text::TextToRealWith<number_text::MaskedOps>(fpu, text, v);
-  else
-    number_text::TextToRealWith<number_text::CheckedOps>(fpu, text, v);
+  if (!text.empty() && text[0] == '-') {
+    number_text::UnsignedTextToReal(fpu, text.substr(1), v);
+    NegateReal(v);
+  } else {
+    number_text::UnsignedTextToReal(fpu, text, v);
+  }
 }
 
 }  // namespace zemath

@@ -1,6 +1,5 @@
-// The digit steps of TextToReal, as a template over the operations: the
-// library's TextToReal runs it, and the grammar expands its masked form at
-// the literal, where every real token of an expression passes.
+// The digit steps of TextToReal, in a header of their own: the library's
+// TextToReal runs them, and the grammar expands them at the literal.
 #pragma once
 
 #include <cstdint>
@@ -37,37 +36,13 @@ inline bool IsExponentLetter(char c) { return c == 'E' || c == 'e'; }
   }
 }
 
-// The operations of the digit steps: the session's checked ones, or the bare
-// instructions when the caller masks every exception (the same work, without
-// a test after each).
-struct CheckedOps {
-  static Extended Add(const FpuSession& fpu, Extended a, Extended b) { return fpu.Add(a, b); }
-  static Extended Sub(const FpuSession& fpu, Extended a, Extended b) { return fpu.Sub(a, b); }
-  static Extended Mul(const FpuSession& fpu, Extended a, Extended b) { return fpu.Mul(a, b); }
-  static Extended Load(const FpuSession& fpu, const double& d) { return fpu.Load(d); }
-  static void Store(const FpuSession& fpu, Extended x, double& d) { fpu.Store(x, d); }
-};
-struct MaskedOps {
-  static Extended Add(const FpuSession&, Extended a, Extended b) { return x87::Add(a, b); }
-  static Extended Sub(const FpuSession&, Extended a, Extended b) { return x87::Sub(a, b); }
-  static Extended Mul(const FpuSession&, Extended a, Extended b) { return x87::Mul(a, b); }
-  static Extended Load(const FpuSession&, const double& d) { return x87::LoadReal(d); }
-  static void Store(const FpuSession&, Extended x, double& d) { x87::StoreReal(x, d); }
-};
-
-// TextToReal with the given operations. With kNumberToken the text is a real
-// token of the tokenizer (digits with a point or an exponent, never a
-// leading sign), so no sign is looked for.
-template <class Ops, bool kNumberToken = false>
-[[gnu::always_inline]] inline void TextToRealWith(const FpuSession& fpu, std::string_view text, double& v) {
+// The digit steps of a text that does not begin with "-", with the session's
+// operation set ops (FpuSession::WithOps).
+template <class Ops>
+[[gnu::always_inline]] inline void DigitSteps(const FpuSession& fpu, Ops ops, std::string_view text, double& v) {
   double scale;  // 1, until the first fraction digit stores it
-  bool negative = false;
   const char* p = text.data();
   const char* const end = p + text.size();
-  if (!kNumberToken && p != end && *p == '-') {
-    negative = true;
-    ++p;
-  }
   // Leading digits on an integer: while v * 10 + 57 stays below 2^24, each
   // step of v * 10 + code - 48 is exact under every precision and rounding
   // setting and raises nothing, so the FPU steps would give the integer
@@ -82,7 +57,7 @@ template <class Ops, bool kNumberToken = false>
   // wait for both to complete.
   if (p != first) {
     Extended exact = static_cast<int32_t>(whole);
-    Ops::Store(fpu, exact, v);
+    ops.Store(exact, v);
     if (whole == 0 && (fpu.CallerControlWord() & x87::kRoundingControl) == kRoundDown) NegateReal(v);
   } else {
     SetRealBits(v, 0);  // 0.0
@@ -95,9 +70,9 @@ template <class Ops, bool kNumberToken = false>
   // test of the character and nothing else. "E" ends either with the
   // exponent; a second "." ends the scan; anything else is skipped.
   for (;; ++p) {
-    if (p == end) goto done;
+    if (p == end) return;
     if (IsDigit(*p))  // v * 10 + code - 48, left to right
-      Ops::Store(fpu, Ops::Sub(fpu, Ops::Add(fpu, Ops::Mul(fpu, Ops::Load(fpu, v), 10.0L), kDigitCode[*p - '0']), 48.0L), v);
+      ops.Store(ops.Sub(ops.Add(ops.Mul(ops.Load(v), 10.0L), kDigitCode[*p - '0']), 48.0L), v);
     else if (*p == '.')
       break;
     else if (IsExponentLetter(*p))
@@ -108,21 +83,27 @@ template <class Ops, bool kNumberToken = false>
   // stands apart, so that no digit tests whether it is the first.
 fraction:
   if (NextFractionDigit(p, end)) {
-    Ops::Store(fpu, Ops::Mul(fpu, 1.0L, kOneTenth), scale);
+    ops.Store(ops.Mul(1.0L, kOneTenth), scale);
     for (;;) {
-      Ops::Store(fpu, Ops::Add(fpu, Ops::Mul(fpu, kDigitValue[*p - '0'], Ops::Load(fpu, scale)), Ops::Load(fpu, v)), v);
+      ops.Store(ops.Add(ops.Mul(kDigitValue[*p - '0'], ops.Load(scale)), ops.Load(v)), v);
       if (!NextFractionDigit(p, end)) break;
-      Ops::Store(fpu, Ops::Mul(fpu, Ops::Load(fpu, scale), kOneTenth), scale);
+      ops.Store(ops.Mul(ops.Load(scale), kOneTenth), scale);
     }
   }
   if (p != end && IsExponentLetter(*p)) goto exponent;
-  goto done;
+  return;
 exponent: {
   int32_t n = TextToInt(std::string_view(p + 1, static_cast<size_t>(end - p - 1)));
   fpu.Store(fpu.Mul(fpu.Load(v), IntegerPower(fpu, 10.0L, n)), v);
 }
-done:
-  if (negative) NegateReal(v);
+}
+
+// TextToReal of a text that does not begin with "-", in the session's mode.
+// TextToReal runs it out of line; the grammar expands it at the literal,
+// where every real token of an expression passes (a real token never has a
+// sign).
+[[gnu::always_inline]] inline void UnsignedTextToReal(const FpuSession& fpu, std::string_view text, double& v) {
+  fpu.WithOps([&](auto ops) __attribute__((always_inline)) { DigitSteps(fpu, ops, text, v); });
 }
 
 }  // namespace zemath::number_text

@@ -45,10 +45,6 @@ inline uint16_t StatusWord() {
   return sw;
 }
 
-// Clears the given status flags (and the summary and busy bits once no
-// unmasked flag is left), leaving every other flag and the control word.
-void ClearFlags(uint16_t flags);
-
 // st(0) op st(1); the non-popping forms with st(0) as destination read the
 // same in AT&T and Intel syntax.
 // Add and Mul, being commutative, use the popping forms: the result replaces

@@ -70,7 +70,7 @@ inline std::string Describe(const Expect& x) { return Describe(Outcome{x.ok, x.b
 inline Outcome EvaluateLoaded(TZEMathParse& e) {
   Outcome out{false, 0, -1};
   try {
-    Evaluation ev;
+    Evaluation ev(FpuModeRequest::ExactOnly);
     e.Running = &ev;
     double r = 0;
     EvaluateExpression(e, r);

@@ -97,7 +97,7 @@ using Op = void (*)(const FpuSession& fpu, double& out);
 Outcome RunOp(uint16_t cw, Op op) {
   HostControlWordScope host(cw);
   try {
-    FpuSession fpu;
+    FpuSession fpu(FpuModeRequest::ExactOnly);
     double r;
     op(fpu, r);
     return {true, RealBits(r), 0, ""};
@@ -331,7 +331,7 @@ TEST(FpuSession, FirstUnmaskedFlagInOrderWins) {
     HostControlWordScope host(row.cw);
     int code = -1;
     try {
-      FpuSession fpu;
+      FpuSession fpu(FpuModeRequest::ExactOnly);
       row.raise();
       fpu.Check();
     } catch (const Exception& e) {
@@ -382,7 +382,7 @@ HostAfter RunOnHost(uint16_t cw, void (*hostRaise)(), Op op) {
   if (hostRaise) hostRaise();
   after.code = -1;
   try {
-    FpuSession fpu;
+    FpuSession fpu(FpuModeRequest::ExactOnly);
     double r;
     op(fpu, r);
   } catch (const Exception& e) {
@@ -447,13 +447,13 @@ TEST(FpuSession, HostKeepsItsWordAndGetsTheMaskedFlags) {
 TEST(FpuSession, BitSixReadsBackSet) {
   HostControlWordScope host(kTrapping);
   EXPECT_EQ(HostControlWord(), 0x1372);
-  { FpuSession fpu; }
+  { FpuSession fpu(FpuModeRequest::ExactOnly); }
   EXPECT_EQ(HostControlWord(), 0x1372);
 }
 
 TEST(FpuSession, MasksEverythingWhileItRuns) {
   HostControlWordScope host(kTrapping);
-  FpuSession fpu;
+  FpuSession fpu(FpuModeRequest::ExactOnly);
   EXPECT_EQ(x87::ControlWord(), 0x137F);
   EXPECT_EQ(fpu.CallerControlWord(), 0x1372);
 }
@@ -471,7 +471,7 @@ TEST(FpuSession, LeftoverUnmaskedFlagIsNotLeftPending) {
 
 TEST(FpuSession, HostCallLeavesNothingPendingForTheHostCode) {
   HostControlWordScope host(kDenormalTraps);
-  FpuSession fpu;
+  FpuSession fpu(FpuModeRequest::ExactOnly);
   double r;
   x87::StoreReal(x87::LoadReal(kSmallestDenormal), r);  // unchecked: the denormal flag stays up
   FpuSession::HostCall call(fpu);
@@ -481,7 +481,7 @@ TEST(FpuSession, HostCallLeavesNothingPendingForTheHostCode) {
 
 TEST(FpuSession, FaultCaughtInsideTheSessionIsNotRaisedAgain) {
   HostControlWordScope host(kTrapping);
-  FpuSession fpu;
+  FpuSession fpu(FpuModeRequest::ExactOnly);
   double r;
   EXPECT_THROW(fpu.Store(fpu.Div(fpu.Load(kOne), fpu.Load(kZero)), r), Exception);
   fpu.Store(fpu.Add(fpu.Load(kOne), fpu.Load(kTwo)), r);  // checks the flags again
@@ -492,7 +492,7 @@ TEST(FpuSession, HostCallRunsUnderTheHostsWord) {
   HostControlWordScope host(kTrapping);
   int code = -1;
   try {
-    FpuSession fpu;
+    FpuSession fpu(FpuModeRequest::ExactOnly);
     {
       FpuSession::HostCall call(fpu);
       EXPECT_EQ(x87::ControlWord(), 0x1372);
@@ -514,7 +514,7 @@ TEST(FpuSession, HostCallTakesAWordTheHostCodeLoads) {
   HostControlWordScope host(kTrapping);
   double r = 0;
   {
-    FpuSession fpu;
+    FpuSession fpu(FpuModeRequest::ExactOnly);
     {
       FpuSession::HostCall call(fpu);
       x87::LoadControlWord(kDefault);
@@ -528,13 +528,103 @@ TEST(FpuSession, HostCallTakesAWordTheHostCodeLoads) {
 
 TEST(FpuSession, HostCallLeavesWhenTheHostCodeThrows) {
   HostControlWordScope host(kTrapping);
-  FpuSession fpu;
+  FpuSession fpu(FpuModeRequest::ExactOnly);
   try {
     FpuSession::HostCall call(fpu);
     throw 1;
   } catch (int) {
   }
   EXPECT_EQ(x87::ControlWord(), 0x137F);
+}
+
+// The fastest mode speculates only where a masked unit flags everything the
+// caller unmasks: it runs 1 / 0 bare and reports the flag instead of faulting.
+TEST(FpuSession, SpeculatesOnlyWhereMaskedFlagsTellEverything) {
+  struct Row {
+    uint16_t cw;
+    FpuModeRequest request;
+    bool faults;       // 1 / 0 raises the zero-divide error at once
+    bool speculating;  // 1 / 0 runs bare and SpeculationFailed() says so
+  };
+  const Row rows[] = {
+      {kDefault, FpuModeRequest::Fastest, false, false},
+      {kTrapping, FpuModeRequest::Fastest, false, true},
+      {0x037B, FpuModeRequest::Fastest, false, true},   // zero-divide alone unmasked
+      {0x1332, FpuModeRequest::ExactOnly, true, false},
+      {0x1322, FpuModeRequest::Fastest, true, false},   // underflow unmasked too
+      {0x1312, FpuModeRequest::Fastest, true, false},   // precision unmasked too
+      {0x1330, FpuModeRequest::Fastest, true, false},   // denormal unmasked too
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << std::hex << row.cw << (row.request == FpuModeRequest::ExactOnly ? " exact" : ""));
+    HostControlWordScope host(row.cw);
+    bool faulted = false, failed = false;
+    try {
+      FpuSession fpu(row.request);
+      double r;
+      fpu.Store(fpu.Div(fpu.Load(kOne), fpu.Load(kZero)), r);
+      failed = fpu.SpeculationFailed();
+      if (failed) fpu.Rewind();
+    } catch (const Exception& x) {
+      faulted = x.Code() == errZeroDivide;
+    }
+    EXPECT_EQ(faulted, row.faults);
+    EXPECT_EQ(failed, row.speculating);
+    // A masked flag stays up for the host; a fault or a rewind leaves none.
+    EXPECT_EQ(HostStatusWord() & 0xFF, row.cw == kDefault ? kZE : 0);
+  }
+}
+
+// Rewind puts back the flags the host had up when the session started, and
+// only those.
+TEST(FpuSession, RewindRestoresTheStartingFlags) {
+  HostControlWordScope host(kTrapping);
+  double third;
+  x87::StoreReal(x87::Div(1.0L, 3.0L), third);  // precision, masked by the host
+  FpuSession fpu;
+  double r;
+  fpu.Store(fpu.Mul(fpu.Load(kSmallestDenormal), fpu.Load(kZero)), r);  // denormal
+  fpu.Store(fpu.Div(fpu.Load(kOne), fpu.Load(kZero)), r);               // zero-divide
+  EXPECT_TRUE(fpu.SpeculationFailed());
+  EXPECT_EQ(x87::StatusWord() & 0x3F, kPE | kDE | kZE);
+  fpu.Rewind();
+  EXPECT_EQ(x87::StatusWord() & 0xFF, kPE);
+  EXPECT_FALSE(fpu.SpeculationFailed());
+}
+
+// Before a call out, a flag already up stops the speculating run; with none
+// up the call goes out, and the session is exact from then on.
+TEST(FpuSession, HostCallEndsSpeculation) {
+  HostControlWordScope host(kTrapping);
+  {
+    FpuSession fpu;
+    double r;
+    fpu.Store(fpu.Div(fpu.Load(kOne), fpu.Load(kZero)), r);
+    bool stopped = false;
+    try {
+      FpuSession::HostCall call(fpu);
+    } catch (const SpeculationStop&) {
+      stopped = true;
+    }
+    EXPECT_TRUE(stopped);
+    fpu.Rewind();
+  }
+  FpuSession fpu;
+  bool ran = false;
+  {
+    FpuSession::HostCall call(fpu);
+    ran = true;
+    EXPECT_EQ(x87::ControlWord(), 0x1372);
+  }
+  EXPECT_TRUE(ran);
+  int code = 0;
+  try {
+    double r;
+    fpu.Store(fpu.Div(fpu.Load(kOne), fpu.Load(kZero)), r);
+  } catch (const Exception& x) {
+    code = x.Code();
+  }
+  EXPECT_EQ(code, errZeroDivide);
 }
 
 TEST(FpuSession, TruncRoundsTowardZeroInEveryMode) {
@@ -550,7 +640,7 @@ TEST(FpuSession, TruncRoundsTowardZeroInEveryMode) {
   };
   for (uint16_t cw : kWords) {
     HostControlWordScope host(cw);
-    FpuSession fpu;
+    FpuSession fpu(FpuModeRequest::ExactOnly);
     uint16_t before = x87::ControlWord();
     for (const Row& row : rows) {
       EXPECT_EQ(fpu.TruncToInt64(row.x), row.n) << std::hex << cw;
@@ -585,7 +675,7 @@ TEST(RoundToInt64, RoundsInTheHostsMode) {
   };
   for (const Row& row : rows) {
     HostControlWordScope host(row.cw);
-    FpuSession fpu;
+    FpuSession fpu(FpuModeRequest::ExactOnly);
     EXPECT_EQ(RoundToInt64(fpu, row.x), row.n) << static_cast<double>(row.x) << " 0x" << std::hex << row.cw;
   }
 }
@@ -595,13 +685,13 @@ TEST(RoundToInt64, NotANumberInfinityAndOutOfRangeAreInvalid) {
   for (Extended x : bad) {
     {
       HostControlWordScope host(kDefault);
-      FpuSession fpu;
+      FpuSession fpu(FpuModeRequest::ExactOnly);
       EXPECT_EQ(RoundToInt64(fpu, x), INT64_MIN);
     }
     HostControlWordScope host(kTrapping);
     int code = -1;
     try {
-      FpuSession fpu;
+      FpuSession fpu(FpuModeRequest::ExactOnly);
       RoundToInt64(fpu, x);
     } catch (const Exception& e) {
       code = e.Code();
@@ -614,7 +704,7 @@ TEST(RoundToInt64, NotANumberInfinityAndOutOfRangeAreInvalid) {
 
 TEST(ExpReal, AgreesWithTheLibraryExponential) {
   HostControlWordScope host(kDefault);
-  FpuSession fpu;
+  FpuSession fpu(FpuModeRequest::ExactOnly);
   for (int i = -60; i <= 60; ++i) {
     double x = i * 0.37;  // test-side arithmetic: the reference
     double r;
@@ -643,7 +733,7 @@ TEST(ExpReal, FiveStepsInTheHostsPrecisionAndMode) {
   for (const Row& row : rows)
     for (int i = 0; i < 5; ++i) {
       HostControlWordScope host(words[i]);
-      FpuSession fpu;
+      FpuSession fpu(FpuModeRequest::ExactOnly);
       double r;
       fpu.Store(ExpReal(fpu, fpu.Load(row.x)), r);
       EXPECT_EQ(RealBits(r), row.bits[i]) << row.x << " under 0x" << std::hex << words[i] << ": 0x" << RealBits(r);
@@ -775,7 +865,7 @@ TEST(TextToReal, Table) {
     for (int i = 0; i < 6; ++i) {
       SCOPED_TRACE(testing::Message() << "\"" << row.text << "\" under 0x" << std::hex << kWords[i]);
       HostControlWordScope host(kWords[i]);
-      FpuSession fpu;
+      FpuSession fpu(FpuModeRequest::ExactOnly);
       double r;
       TextToReal(fpu, row.text, r);
       EXPECT_EQ(RealBits(r), row.bits[i]) << std::hex << RealBits(r);
@@ -807,7 +897,7 @@ TEST(TextToReal, NumericFaults) {
     HostControlWordScope host(c.cw);
     Outcome o{true, 0, 0, ""};
     try {
-      FpuSession fpu;
+      FpuSession fpu(FpuModeRequest::ExactOnly);
       double r;
       TextToReal(fpu, c.text, r);
       o.bits = RealBits(r);
