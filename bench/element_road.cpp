@@ -13,13 +13,13 @@
 namespace zemath::bench {
 namespace {
 
-void ZE_REGISTER OnResult(void* target, TData* value, uint16_t) {
+void ZEMATH_REGISTER OnResult(void* target, TData* value, uint16_t) {
   auto& out = *static_cast<ElementOutcome*>(target);
   CopyReal(out.result, value->RealValue);
   ++out.results;
 }
 
-void ZE_REGISTER OnError(void* target, TData*, uint16_t) { ++static_cast<ElementOutcome*>(target)->errors; }
+void ZEMATH_REGISTER OnError(void* target, TData*, uint16_t) { ++static_cast<ElementOutcome*>(target)->errors; }
 
 // The settings the project applies, in its order, and the two outputs wired
 // to out.

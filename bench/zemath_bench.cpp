@@ -2,8 +2,10 @@
 // plain interface (doWork, as a host pays it) and through the element's
 // Calculate alone, against the peer parser (parse and evaluate on every call,
 // and evaluation of a prepared expression) and against two floors (a class
-// table scan of the same text, and a doWork that reaches no element). Prints
-// one table of ns per request and the ratios, all from the same run.
+// table scan of the same text, and a doWork that reaches no element). Given
+// a second build of the library (--baseline=PATH), its doWork road is timed
+// beside the first. Prints one table of ns per request and the ratios, all
+// from the same run.
 #include <benchmark/benchmark.h>
 #include <muParser.h>
 
@@ -16,10 +18,13 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/element_road.h"
 #include "bench/expression_set.h"
+#include "host/fpu.h"
+#include "host/library.h"
 #include "zemath.h"
 
 namespace zemath::bench {
@@ -37,10 +42,17 @@ constexpr uint16_t kUnmaskedCw = 0x1332;  // invalid, zero-divide and overflow u
 constexpr int kRepetitions = 15;
 constexpr double kMinTime = 0.05;  // seconds per repetition
 
-void LoadControlWord(uint16_t cw) {
-  asm volatile("fnclex");  // a flag left over would trap at once under 0x1332
-  asm volatile("fldcw %0" : : "m"(cw));
-}
+using host::SetHostControlWord;
+
+// The library under test (default: the one beside the program) and the
+// baseline build timed beside it.
+constexpr char kLibraryOption[] = "--library=";
+constexpr char kBaselineOption[] = "--baseline=";
+
+// The library builds whose doWork road is timed: the one under test and, if
+// given, a baseline, each loaded as a host loads it.
+enum Build { kUnderTest, kBaseline, kBuilds };
+host::Library builds[kBuilds];
 
 // What the host's event procedure received.
 struct Received {
@@ -58,43 +70,54 @@ void ZEMATH_CDECL OnEvent(TDllData* data, uint32_t index, uint32_t) {
   }
 }
 
-void SetText(const std::string& text) {
+void SetText(const host::Library& lib, const std::string& text) {
   TDllData flat = {dkString, {0}, const_cast<char*>(text.c_str())};
-  doWork(&flat, 1);
+  lib.doWork(&flat, 1);
 }
 
 // ---- The rows --------------------------------------------------------------
 
-enum Way { kDoWork, kDoWorkUnmasked, kCalculate, kPeerParse, kPeerEval, kScan, kWays };
-const char* const kWayNames[kWays] = {"doWork", "doWork@0x1332", "Calculate",
-                                      "muparser_parse_eval", "muparser_eval", "scan"};
+// The ways a row is timed; the last two are the baseline's doWork road.
+enum Way {
+  kDoWork,
+  kDoWorkUnmasked,
+  kCalculate,
+  kPeerParse,
+  kPeerEval,
+  kScan,
+  kBaseDoWork,
+  kBaseDoWorkUnmasked,
+  kWays
+};
+const char* const kWayNames[kWays] = {"doWork",        "doWork@0x1332", "Calculate",       "muparser_parse_eval",
+                                      "muparser_eval", "scan",          "baseline_doWork", "baseline_doWork@0x1332"};
 
 std::string BenchName(Way way, const Expression& x) { return std::string(kWayNames[way]) + "/" + x.name; }
-const char* const kBoundaryFloorName = "doWork_index2";
+const char* const kBoundaryFloorNames[kBuilds] = {"doWork_index2", "baseline_doWork_index2"};
 
 // The request of every timed doWork: a real, as kRequestValue.
 double requestValue = kRequestValue;
 TDllData RealRequest() { return {dkReal, {0}, &requestValue}; }
 
-void TimeDoWork(benchmark::State& state, const Expression& x, uint16_t cw) {
-  SetText(x.text);
+void TimeDoWork(benchmark::State& state, const host::Library& lib, const Expression& x, uint16_t cw) {
+  SetText(lib, x.text);
   TDllData flat = RealRequest();
   received = Received();
-  LoadControlWord(cw);
+  SetHostControlWord(cw);
   for (auto _ : state) {
-    doWork(&flat, 0);
+    lib.doWork(&flat, 0);
     benchmark::DoNotOptimize(received.result);
   }
-  LoadControlWord(kDefaultCw);
+  SetHostControlWord(kDefaultCw);
   if (received.errors != 0 || received.results != state.iterations()) state.SkipWithError("a request failed");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * x.text.size()));
 }
 
 // The cost of the boundary itself: method point 2 names no element.
-void TimeBoundaryFloor(benchmark::State& state) {
+void TimeBoundaryFloor(benchmark::State& state, const host::Library& lib) {
   TDllData flat = RealRequest();
   received = Received();
-  for (auto _ : state) doWork(&flat, 2);
+  for (auto _ : state) lib.doWork(&flat, 2);
   if (received.results + received.errors != 0) state.SkipWithError("index 2 reached an element");
 }
 
@@ -168,20 +191,36 @@ void TimeScan(benchmark::State& state, const Expression& x) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * x.text.size()));
 }
 
+// One request through a build's doWork, as the timed loop sends it.
+Received RequestOnce(const host::Library& lib, const Expression& x) {
+  SetText(lib, x.text);
+  TDllData flat = RealRequest();
+  received = Received();
+  lib.doWork(&flat, 0);
+  return received;
+}
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
 // Before anything is timed: each row evaluates without an error on both roads
-// of the library, to the same bits on both, and close to the peer's value
-// (the formulas round differently, so not to the same bits).
-bool CheckRows(const std::vector<Expression>& set) {
+// of the library (and through the baseline's doWork, if given), to the same
+// bits on all of them, and close to the peer's value (the formulas round
+// differently, so not to the same bits).
+bool CheckRows(const std::vector<Expression>& set, bool withBaseline) {
   bool ok = true;
-  LoadControlWord(kDefaultCw);
+  SetHostControlWord(kDefaultCw);
   for (const Expression& x : set) {
-    SetText(x.text);
-    TDllData flat = RealRequest();
-    received = Received();
-    doWork(&flat, 0);
+    Received base;
+    if (withBaseline) base = RequestOnce(builds[kBaseline], x);
+    received = RequestOnce(builds[kUnderTest], x);
     ElementOutcome element = CalculateOnce(x.text, kRequestValue);
     bool same = received.results == 1 && received.errors == 0 && element.results == 1 &&
-                element.errors == 0 && std::memcmp(&received.result, &element.result, sizeof(double)) == 0;
+                element.errors == 0 && SameBits(received.result, element.result);
+    if (withBaseline && !(base.results == 1 && base.errors == 0 && SameBits(base.result, received.result))) {
+      std::fprintf(stderr, "row \"%s\": baseline doWork %.17g (%u results, %u errors), doWork %.17g\n",
+                   x.name.c_str(), base.result, base.results, base.errors, received.result);
+      ok = false;
+    }
     double peerValue = NAN;
     if (PeerParses(x)) {
       Peer peer;
@@ -247,11 +286,14 @@ struct Target {
   bool atMost;  // measured <= limit, else measured >= limit
 };
 
+// A benchmark's fastest time in ns, NaN if it did not run.
+double Ns(const Collector& c, const std::string& name) {
+  auto it = c.ns.find(name);
+  return it == c.ns.end() ? NAN : it->second;
+}
+
 void PrintTable(const std::vector<Expression>& set, const Collector& c) {
-  auto get = [&](const std::string& name) {
-    auto it = c.ns.find(name);
-    return it == c.ns.end() ? NAN : it->second;
-  };
+  auto get = [&](const std::string& name) { return Ns(c, name); };
   std::printf("zemath benchmark: ns per request (fastest of %d repetitions), x87 control word 0x%04X\n",
               kRepetitions, kDefaultCw);
   std::printf("machine: %s, %d CPUs\n\n", CpuModel().c_str(), benchmark::CPUInfo::Get().num_cpus);
@@ -279,7 +321,7 @@ void PrintTable(const std::vector<Expression>& set, const Collector& c) {
     if (i == 0) targets.push_back({"\"" + x.name + "\": doWork / Calculate", work / calc, 1.5, true});
   }
   std::printf("\nfloor: doWork at index 2 (reaches no element): %s ns\n\ntargets:\n",
-              Cell(get(kBoundaryFloorName), "%.1f").c_str());
+              Cell(get(kBoundaryFloorNames[kUnderTest]), "%.1f").c_str());
   for (const Target& t : targets) {
     bool met = t.atMost ? t.measured <= t.limit : t.measured >= t.limit;
     std::printf("  %-58s %8.2f  (%s %g)  %s\n", t.what.c_str(), t.measured, t.atMost ? "at most" : "at least",
@@ -287,25 +329,64 @@ void PrintTable(const std::vector<Expression>& set, const Collector& c) {
   }
 }
 
-void Register(const std::vector<Expression>& set) {
+// The doWork road of the library under test beside the baseline's, both
+// timed in this run, with their ratio: above 1 is slower than the baseline.
+void PrintBaselineTable(const std::vector<Expression>& set, const Collector& c, const std::string paths[kBuilds]) {
+  std::printf("\nagainst the baseline: doWork of %s beside doWork of %s, ns per request\n\n", paths[kUnderTest].c_str(),
+              paths[kBaseline].c_str());
+  std::printf("| expression | doWork | baseline | doWork / baseline | doWork @0x1332 | baseline @0x1332 "
+              "| @0x1332 / baseline |\n");
+  std::printf("|---|--:|--:|--:|--:|--:|--:|\n");
+  double slowest = 0;
+  std::string slowestRow;
+  auto ratio = [&](double now, double before, const std::string& row) {
+    double r = now / before;
+    if (r > slowest) {
+      slowest = r;
+      slowestRow = row;
+    }
+    return Cell(r, "%.3f×");
+  };
+  for (const Expression& x : set) {
+    double work = Ns(c, BenchName(kDoWork, x)), base = Ns(c, BenchName(kBaseDoWork, x));
+    double unmasked = Ns(c, BenchName(kDoWorkUnmasked, x)), baseUnmasked = Ns(c, BenchName(kBaseDoWorkUnmasked, x));
+    std::string w = Cell(work, "%.1f"), b = Cell(base, "%.1f"), r = ratio(work, base, x.name);
+    std::string wu = Cell(unmasked, "%.1f"), bu = Cell(baseUnmasked, "%.1f");
+    std::string ru = ratio(unmasked, baseUnmasked, x.name + " @0x1332");
+    std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", x.name.c_str(), w.c_str(), b.c_str(), r.c_str(), wu.c_str(),
+                bu.c_str(), ru.c_str());
+  }
+  double floor = Ns(c, kBoundaryFloorNames[kUnderTest]), baseFloor = Ns(c, kBoundaryFloorNames[kBaseline]);
+  std::printf("\nfloor: doWork at index 2: %s ns, baseline %s ns (%s)\n", Cell(floor, "%.1f").c_str(),
+              Cell(baseFloor, "%.1f").c_str(), Cell(floor / baseFloor, "%.3f×").c_str());
+  std::printf("largest ratio of a row: %s (%s)\n", Cell(slowest, "%.3f×").c_str(), slowestRow.c_str());
+}
+
+void Register(const std::vector<Expression>& set, bool withBaseline) {
   auto add = [](const std::string& name, auto&& fn) {
     benchmark::RegisterBenchmark(name.c_str(), fn)
         ->Repetitions(kRepetitions)
         ->MinTime(kMinTime)
         ->Unit(benchmark::kNanosecond);
   };
+  const host::Library& lib = builds[kUnderTest];
+  const host::Library& base = builds[kBaseline];
   for (const Expression& x : set) {
-    add(BenchName(kDoWork, x), [&x](benchmark::State& s) { TimeDoWork(s, x, kDefaultCw); });
+    add(BenchName(kDoWork, x), [&](benchmark::State& s) { TimeDoWork(s, lib, x, kDefaultCw); });
     add(BenchName(kCalculate, x), [&x](benchmark::State& s) {
-      LoadControlWord(kDefaultCw);
+      SetHostControlWord(kDefaultCw);
       TimeCalculate(s, x.text, kRequestValue);
     });
     if (PeerParses(x)) add(BenchName(kPeerParse, x), [&x](benchmark::State& s) { TimePeerParse(s, x); });
     if (PeerParses(x)) add(BenchName(kPeerEval, x), [&x](benchmark::State& s) { TimePeerEval(s, x); });
     add(BenchName(kScan, x), [&x](benchmark::State& s) { TimeScan(s, x); });
-    add(BenchName(kDoWorkUnmasked, x), [&x](benchmark::State& s) { TimeDoWork(s, x, kUnmaskedCw); });
+    add(BenchName(kDoWorkUnmasked, x), [&](benchmark::State& s) { TimeDoWork(s, lib, x, kUnmaskedCw); });
+    if (!withBaseline) continue;
+    add(BenchName(kBaseDoWork, x), [&](benchmark::State& s) { TimeDoWork(s, base, x, kDefaultCw); });
+    add(BenchName(kBaseDoWorkUnmasked, x), [&](benchmark::State& s) { TimeDoWork(s, base, x, kUnmaskedCw); });
   }
-  add(kBoundaryFloorName, [](benchmark::State& s) { TimeBoundaryFloor(s); });
+  add(kBoundaryFloorNames[kUnderTest], [&](benchmark::State& s) { TimeBoundaryFloor(s, lib); });
+  if (withBaseline) add(kBoundaryFloorNames[kBaseline], [&](benchmark::State& s) { TimeBoundaryFloor(s, base); });
 }
 
 }  // namespace
@@ -313,22 +394,43 @@ void Register(const std::vector<Expression>& set) {
 
 int main(int argc, char** argv) {
   using namespace zemath::bench;
-  // Defaults first, so that the command line can override them.
-  std::vector<char*> args(argv, argv + argc);
+  namespace host = zemath::host;
+  // Our own options out of the way; defaults first, so that the command line
+  // can override them.
+  std::string paths[kBuilds] = {host::ExecutableDirectory() + host::kLibraryFileName, ""};
+  std::vector<char*> args = {argv[0]};
   static char interleave[] = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, interleave);
+  args.push_back(interleave);
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg.rfind(kLibraryOption, 0) == 0)
+      paths[kUnderTest] = arg.substr(std::strlen(kLibraryOption));
+    else if (arg.rfind(kBaselineOption, 0) == 0)
+      paths[kBaseline] = arg.substr(std::strlen(kBaselineOption));
+    else
+      args.push_back(argv[i]);
+  }
   argc = static_cast<int>(args.size());
   argv = args.data();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 64;
-  LoadControlWord(kDefaultCw);
-  DllInit(OnEvent, nullptr, 0);
+  bool withBaseline = !paths[kBaseline].empty();
+  for (int b = 0; b < (withBaseline ? 2 : 1); ++b) {
+    builds[b] = host::LoadLibraryFile(paths[b]);
+    if (!builds[b].error.empty()) {
+      std::fprintf(stderr, "zemath_bench: %s\n", builds[b].error.c_str());
+      return 2;
+    }
+    builds[b].DllInit(OnEvent, nullptr, 0);
+  }
+  SetHostControlWord(kDefaultCw);
   static const std::vector<Expression> set = ExpressionSet();
-  if (!CheckRows(set)) return 1;
-  Register(set);
+  if (!CheckRows(set, withBaseline)) return 1;
+  Register(set, withBaseline);
   Collector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
   benchmark::Shutdown();
   PrintTable(set, collector);
+  if (withBaseline) PrintBaselineTable(set, collector, paths);
   return collector.failed ? 1 : 0;
 }

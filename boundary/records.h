@@ -24,8 +24,8 @@ static_assert(sizeof(TDllData) == 8);
 static_assert(offsetof(TDllData, Kind) == 0 && offsetof(TDllData, ValuePtr) == 4);
 
 // Host procedures: the value's address, the point index and the user value.
-using TPlainHostProc = void(__attribute__((cdecl))*)(TDllData* data, uint32_t index, uint32_t userValue);
-using TEnvHostProc = void(ZE_REGISTER*)(TData* data, uint32_t index, uint32_t userValue);
+using TPlainHostProc = void(ZEMATH_CDECL*)(TDllData* data, uint32_t index, uint32_t userValue);
+using TEnvHostProc = void(ZEMATH_REGISTER*)(TData* data, uint32_t index, uint32_t userValue);
 
 // One initialisation's record: a process-wide one for the plain interface
 // (PlainHost), one per _ze_DllInit for the environment interface.

@@ -27,7 +27,7 @@ void TZEDLL::ReadVar(TData& value, uint32_t index) {
   if (i < VarNames.Count() && i < VarLinks.size()) FetchData(value, VarLinks[i]);
 }
 
-void ZE_REGISTER TZEDLL::PassToHost(void* target, TData* value, uint16_t index) {
+void ZEMATH_REGISTER TZEDLL::PassToHost(void* target, TData* value, uint16_t index) {
   TZEDLL& self = *static_cast<TZEDLL*>(target);
   // Installed by every initialisation before the host can call a method; a
   // project driven without one delivers nothing rather than calling null.

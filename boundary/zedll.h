@@ -52,7 +52,7 @@ class TZEDLL {
   void ReadVar(TData& value, uint32_t index);
 
   // Link handler of the event points: the target is the element.
-  static void ZE_REGISTER PassToHost(void* target, TData* value, uint16_t index);
+  static void ZEMATH_REGISTER PassToHost(void* target, TData* value, uint16_t index);
 };
 
 }  // namespace zemath

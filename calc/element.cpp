@@ -100,7 +100,7 @@ void TZEMathParse::SetDefaultValue(const double& value) {
 }
 
 template <FpuModeRequest kMode>
-void ZE_REGISTER TZEMathParse::CalculateIn(void* target, TData* data, uint16_t) {
+void ZEMATH_REGISTER TZEMathParse::CalculateIn(void* target, TData* data, uint16_t) {
   TZEMathParse& e = *static_cast<TZEMathParse*>(target);
   if (e.Running) {
     // A request from inside the element's own evaluation (an argument link's
@@ -173,10 +173,10 @@ void ZE_REGISTER TZEMathParse::CalculateIn(void* target, TData* data, uint16_t) 
   }
 }
 
-template void ZE_REGISTER TZEMathParse::CalculateIn<FpuModeRequest::Fastest>(void*, TData*, uint16_t);
-template void ZE_REGISTER TZEMathParse::CalculateIn<FpuModeRequest::ExactOnly>(void*, TData*, uint16_t);
+template void ZEMATH_REGISTER TZEMathParse::CalculateIn<FpuModeRequest::Fastest>(void*, TData*, uint16_t);
+template void ZEMATH_REGISTER TZEMathParse::CalculateIn<FpuModeRequest::ExactOnly>(void*, TData*, uint16_t);
 
-void ZE_REGISTER TZEMathParse::ChangeExpression(void* target, TData* data, uint16_t) {
+void ZEMATH_REGISTER TZEMathParse::ChangeExpression(void* target, TData* data, uint16_t) {
   TZEMathParse& e = *static_cast<TZEMathParse*>(target);
   if (e.Running || data->Kind != dkString) return;
   e.ExprText = WithEndMark(text::View(data->StrValue));

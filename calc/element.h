@@ -81,15 +81,15 @@ class TZEMathParse {
   // index or changes the value it is given.
   // Evaluates the text for the value that comes with the request, then fires
   // exactly one of ResultLink and AuxLink.
-  static void ZE_REGISTER Calculate(void* target, TData* data, uint16_t index) {
+  static void ZEMATH_REGISTER Calculate(void* target, TData* data, uint16_t index) {
     CalculateIn<FpuModeRequest::Fastest>(target, data, index);
   }
   // Calculate with the FPU mode asked of its evaluations: tests run requests
   // in the exact mode throughout, to compare them with the fastest road.
   template <FpuModeRequest kMode>
-  static void ZE_REGISTER CalculateIn(void* target, TData* data, uint16_t index);
+  static void ZEMATH_REGISTER CalculateIn(void* target, TData* data, uint16_t index);
   // A dkString replaces the text; any other kind is ignored.
-  static void ZE_REGISTER ChangeExpression(void* target, TData* data, uint16_t index);
+  static void ZEMATH_REGISTER ChangeExpression(void* target, TData* data, uint16_t index);
 
   // Beyond the element's listed fields: the evaluation under way, or null.
   // Set only while the protected step runs, it is also the busy mark that

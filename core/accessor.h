@@ -11,9 +11,9 @@
 namespace zemath {
 
 // Item of an array: nonzero when an item was delivered into out.
-using TGetItem = uint8_t(ZE_REGISTER*)(uint32_t context, TData* index, TData* out);
+using TGetItem = uint8_t(ZEMATH_REGISTER*)(uint32_t context, TData* index, TData* out);
 // Cell (x, y) of a matrix; out's kind tells whether a cell was delivered.
-using TGetCell = void(ZE_REGISTER*)(uint32_t context, int32_t x, int32_t y, TData* out);
+using TGetCell = void(ZEMATH_REGISTER*)(uint32_t context, int32_t x, int32_t y, TData* out);
 
 struct TArrayAccessor {
   uint8_t Provider[8];  // the provider's own

@@ -4,16 +4,13 @@
 #include <cstdint>
 
 #include "core/data.h"
-
-// The register convention: the first three 32-bit arguments in EAX, EDX and
-// ECX, further ones on the stack removed by the callee, an 8-bit result in AL.
-#define ZE_REGISTER __attribute__((regparm(3), stdcall))
+#include "zemath.h"  // ZEMATH_REGISTER: the register convention of every link handler
 
 namespace zemath {
 
 // A link handler: the target object, the value (which it may read and
 // change) and the 16-bit point index.
-using TLinkHandler = void(ZE_REGISTER*)(void* target, TData* value, uint16_t index);
+using TLinkHandler = void(ZEMATH_REGISTER*)(void* target, TData* value, uint16_t index);
 
 // A link is connected exactly when Handler is set; a zero-filled link is not.
 struct TEventLink {

@@ -83,7 +83,7 @@ void Answer(TData& out, uint8_t kind, uint32_t seed) {
   text::Release(old);
 }
 
-uint8_t ZE_REGISTER GetItem(uint32_t context, TData* index, TData* out) {
+uint8_t ZEMATH_REGISTER GetItem(uint32_t context, TData* index, TData* out) {
   CheckHostFpu(H.cw, "GetItem");
   ZE_FUZZ_CHECK(context == 0xA11A, "array context");
   ZE_FUZZ_CHECK(index->Kind == dkReal && out->Kind == dkNone, "item records");
@@ -94,7 +94,7 @@ uint8_t ZE_REGISTER GetItem(uint32_t context, TData* index, TData* out) {
   return static_cast<uint8_t>((H.answers >> 3) + n) % 3;  // 0: no item
 }
 
-void ZE_REGISTER GetCell(uint32_t context, int32_t x, int32_t y, TData* out) {
+void ZEMATH_REGISTER GetCell(uint32_t context, int32_t x, int32_t y, TData* out) {
   CheckHostFpu(H.cw, "GetCell");
   ZE_FUZZ_CHECK(context == 0xCE11, "matrix context");
   ZE_FUZZ_CHECK(out->Kind == dkNone, "cell record");
@@ -105,14 +105,14 @@ void ZE_REGISTER GetCell(uint32_t context, int32_t x, int32_t y, TData* out) {
 }
 
 // The forwarded-to link: a second handler in the chain.
-void ZE_REGISTER Forwarded(void*, TData* value, uint16_t) {
+void ZEMATH_REGISTER Forwarded(void*, TData* value, uint16_t) {
   ZE_FUZZ_CHECK(!(value->Kind & dkForward), "the flag is cleared before the next link");
   Note("forwarded", value->Kind);
   Answer(*value, dkReal, H.argCalls++);
 }
 
 // A connected argument link: the host side of a data request.
-void ZE_REGISTER ArgAnswer(void* target, TData* value, uint16_t) {
+void ZEMATH_REGISTER ArgAnswer(void* target, TData* value, uint16_t) {
   ZE_FUZZ_CHECK(target == &H, "argument link target");
   CheckHostFpu(H.cw, "argument link");
   Note("data", value->Kind | uint64_t{HostControlWord()} << 8, RealBitsOf(value->RealValue));
@@ -149,7 +149,7 @@ void ZE_REGISTER ArgAnswer(void* target, TData* value, uint16_t) {
   }
 }
 
-void ZE_REGISTER Receive(void* target, TData* value, uint16_t index) {
+void ZEMATH_REGISTER Receive(void* target, TData* value, uint16_t index) {
   ZE_FUZZ_CHECK(target == &H, "output target");
   CheckHostFpu(H.cw, "output");
   Note(index == 0 ? "result" : "error", value->Kind | uint64_t{static_cast<uint32_t>(value->IntValue)} << 8,
@@ -246,6 +246,7 @@ std::string RunRoad(const Setup& in, bool exact) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace zemath;
   using namespace zemath::fuzz;
+  using zemath::TData;  // not zemath.h's record of the same layout
   Input in(data, size);
   HostWordScope restore;
   InstallDispatcher();

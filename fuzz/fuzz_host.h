@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "tests/host_fpu.h"
+#include "host/fpu.h"
 
 namespace zemath::fuzz {
 
@@ -51,13 +51,13 @@ class Input {
   size_t n_;
 };
 
-using test::HostControlWord;
-using test::HostStatusWord;
+using host::HostControlWord;
+using host::HostStatusWord;
 
 // Loads a host word the way a host does and returns it as it reads back:
 // bit 6 reads as 1, bits 7 and 13-15 as 0.
 inline uint16_t LoadControlWord(uint16_t cw) {
-  test::SetHostControlWord(cw);
+  host::SetHostControlWord(cw);
   return HostControlWord();
 }
 

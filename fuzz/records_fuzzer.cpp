@@ -23,15 +23,15 @@
 #include <string_view>
 
 #include "fuzz_host.h"
-#include "tests/host_text_block.h"
+#include "host/text_block.h"
 #include "zemath.h"
 
 namespace zemath::fuzz {
 namespace {
 
-using test::CountOf;
-using test::FreeBlock;
-using test::NewBlock;
+using host::CountOf;
+using host::FreeBlock;
+using host::NewBlock;
 
 constexpr uint32_t kUserValue = 0xC0FFEE;
 

@@ -3,7 +3,8 @@
 # and prints one table: ns per request for each expression of the set and
 # each way of evaluating it, with the ratios, all from the same run. Installs
 # what is missing first. Arguments go to the benchmark program (for example
-# --benchmark_filter=REGEX).
+# --benchmark_filter=REGEX, or --baseline=PATH/libzemath.so to time another
+# build's doWork road beside this one's).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/setup.sh

@@ -1,5 +1,5 @@
-// Requests allocate nothing: the heap allocations made while the library, as
-// a host links it, answers a thousand requests of each expression of the
+// Requests allocate nothing: the heap allocations made while the library,
+// loaded as a host loads it, answers a thousand requests of each expression of the
 // benchmark's set through doWork, with integer and with real values, are
 // counted, and there must be none; nor for failing requests of every kind,
 // under the default host word and one that unmasks. On Linux the process's
@@ -16,6 +16,8 @@
 #include <string>
 
 #include "expression_set.h"
+#include "host/fpu.h"
+#include "host_library.h"
 #include "zemath.h"
 
 #ifdef _WIN32
@@ -154,6 +156,7 @@ bool InstallCounters() {
 namespace {
 
 using zemath::bench::Expression;
+using zemath::test::Lib;
 
 struct Events {
   long results = 0;
@@ -172,19 +175,6 @@ void ZEMATH_CDECL OnEvent(TDllData* data, uint32_t index, uint32_t) {
   }
 }
 
-// The host's control word for the life of the object; 0x037F afterwards.
-class HostWord {
- public:
-  explicit HostWord(uint16_t cw) { Load(cw); }
-  ~HostWord() { Load(0x037F); }
-
- private:
-  static void Load(uint16_t cw) {
-    asm volatile("fnclex");
-    asm volatile("fldcw %0" : : "m"(cw));
-  }
-};
-
 // The allocations made by the requests that run while the object lives.
 class AllocationWindow {
  public:
@@ -199,14 +189,15 @@ class AllocationWindow {
 class Allocations : public ::testing::Test {
  protected:
   void SetUp() override {
-    DllInit(OnEvent, nullptr, 0);
+    ASSERT_EQ(Lib().error, "");
+    Lib().DllInit(OnEvent, nullptr, 0);
     ASSERT_TRUE(InstallCounters());
     events = Events();
   }
 
   static void SetText(const std::string& text) {
     TDllData flat = {dkString, {0}, const_cast<char*>(text.c_str())};
-    doWork(&flat, 1);
+    Lib().doWork(&flat, 1);
   }
 };
 
@@ -233,7 +224,7 @@ TEST_F(Allocations, NoneAcrossAThousandRequestsOfEachExpression) {
       long n;
       {
         AllocationWindow window;
-        for (int i = 0; i < 1000; ++i) doWork(&request, 0);
+        for (int i = 0; i < 1000; ++i) Lib().doWork(&request, 0);
         n = window.Made();
       }
       EXPECT_EQ(n, 0) << x.name << (request.Kind == dkInteger ? ", integer" : ", real");
@@ -264,9 +255,9 @@ TEST_F(Allocations, NoneForFailingRequests) {
     events = Events();
     long n;
     {
-      HostWord host(row.cw);
+      zemath::host::HostControlWordScope host(row.cw);
       AllocationWindow window;
-      for (int i = 0; i < 1000; ++i) doWork(&request, 0);
+      for (int i = 0; i < 1000; ++i) Lib().doWork(&request, 0);
       n = window.Made();
     }
     EXPECT_EQ(n, 0) << row.text << " under " << std::hex << row.cw;
@@ -286,13 +277,13 @@ TEST_F(Allocations, ALongTokenWithoutMemoryIsAnError) {
   {
     AllocationWindow window;
     failNext = true;  // the token's block
-    doWork(&request, 0);
+    Lib().doWork(&request, 0);
     n = window.Made();
   }
   EXPECT_GE(n, 1);
   EXPECT_EQ(events.errors, 1);
   EXPECT_EQ(events.errorKind, 1);
-  doWork(&request, 0);
+  Lib().doWork(&request, 0);
   EXPECT_EQ(events.results, 1);
   EXPECT_EQ(events.result, 1.5);
 }

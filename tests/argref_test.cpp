@@ -93,7 +93,7 @@ class Source {
   uint16_t seenCw = 0;
 
  private:
-  static void ZE_REGISTER Handle(void* target, TData* value, uint16_t) {
+  static void ZEMATH_REGISTER Handle(void* target, TData* value, uint16_t) {
     auto* self = static_cast<Source*>(target);
     self->seenCw = HostControlWord();
     self->journal_.push_back({self->id_, value->Kind, value->Kind == dkReal ? Bits(value->RealValue) : 0});
@@ -280,7 +280,7 @@ TEST_F(ArgRefTest, CallFormAnswers) {
 // Errors raised by a link's handler end the evaluation as they are.
 TEST_F(ArgRefTest, ErrorsFromALinkPassThrough) {
   struct Raising {
-    static void ZE_REGISTER Read(void* target, TData*, uint16_t) { throw *static_cast<Exception*>(target); }
+    static void ZEMATH_REGISTER Read(void* target, TData*, uint16_t) { throw *static_cast<Exception*>(target); }
   };
   const struct {
     Exception error;

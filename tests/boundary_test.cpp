@@ -56,7 +56,7 @@ struct Fired {
 };
 std::vector<Fired> fired;
 
-void ZE_REGISTER RecordFiring(void* target, TData* value, uint16_t index) {
+void ZEMATH_REGISTER RecordFiring(void* target, TData* value, uint16_t index) {
   fired.push_back({target, value, index});
 }
 

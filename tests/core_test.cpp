@@ -187,7 +187,7 @@ struct Seen {
   TData value;  // a copy of the value as it arrived
 };
 
-void ZE_REGISTER Record(void* target, TData* value, uint16_t index) {
+void ZEMATH_REGISTER Record(void* target, TData* value, uint16_t index) {
   Seen* seen = static_cast<Seen*>(target);
   ++seen->calls;
   seen->target = target;
@@ -201,14 +201,14 @@ struct Reply {
   TData answer;
 };
 
-void ZE_REGISTER Answer(void* target, TData* value, uint16_t index) {
+void ZEMATH_REGISTER Answer(void* target, TData* value, uint16_t index) {
   Reply* reply = static_cast<Reply*>(target);
   Record(&reply->seen, value, index);
   *value = reply->answer;
 }
 
 // Stores a counted text into the value, then raises.
-void ZE_REGISTER StoreTextAndThrow(void* target, TData* value, uint16_t) {
+void ZEMATH_REGISTER StoreTextAndThrow(void* target, TData* value, uint16_t) {
   text::Release(value->StrValue);
   value->StrValue = static_cast<SharedText*>(target)->Take();
   throw 42;
@@ -287,7 +287,7 @@ struct Chain {
   uintptr_t firstFrame = 0, lastFrame = 0;
 };
 
-void ZE_REGISTER ForwardAlong(void* target, TData* value, uint16_t) {
+void ZEMATH_REGISTER ForwardAlong(void* target, TData* value, uint16_t) {
   Chain* chain = static_cast<Chain*>(target);
   volatile char here = 0;
   uintptr_t frame = reinterpret_cast<uintptr_t>(&here);
@@ -316,7 +316,7 @@ TEST_F(Dispatch, ForwardingChainOfAMillionLinksRunsInOneFrame) {
   EXPECT_EQ(v.Kind, dkString);
 }
 
-void ZE_REGISTER ForwardTo(void* target, TData* value, uint16_t) {
+void ZEMATH_REGISTER ForwardTo(void* target, TData* value, uint16_t) {
   value->Kind = dkInteger | dkForward;
   value->NextLink = static_cast<TEventLink*>(target);
 }

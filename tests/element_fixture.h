@@ -140,7 +140,7 @@ class ElementUnderTest {
   std::function<void(const Fired&)> onFired;
 
  private:
-  static void ZE_REGISTER Receive(void* target, TData* value, uint16_t index) {
+  static void ZEMATH_REGISTER Receive(void* target, TData* value, uint16_t index) {
     auto* self = static_cast<ElementUnderTest*>(target);
     uint64_t bits;
     std::memcpy(&bits, &value->RealValue, sizeof bits);

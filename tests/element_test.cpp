@@ -396,7 +396,7 @@ TEST(ElementReentry, AReceiverThatRaises) {
 TEST(ElementReentry, RequestsFromInsideTheEvaluationChangeNothing) {
   struct Inside {
     ElementUnderTest* t;
-    static void ZE_REGISTER Read(void* target, TData* value, uint16_t) {
+    static void ZEMATH_REGISTER Read(void* target, TData* value, uint16_t) {
       ElementUnderTest& t = *static_cast<Inside*>(target)->t;
       TData text;
       Fill(text, Text("100"));
@@ -424,10 +424,10 @@ TEST(ElementReentry, RequestsFromInsideTheEvaluationChangeNothing) {
 // the host's word back and the element usable.
 TEST(ElementReentry, AForeignExceptionIsCaught) {
   struct Exhausted {
-    static void ZE_REGISTER Read(void*, TData*, uint16_t) { throw std::bad_alloc(); }
+    static void ZEMATH_REGISTER Read(void*, TData*, uint16_t) { throw std::bad_alloc(); }
   };
   struct Odd {
-    static void ZE_REGISTER Read(void*, TData*, uint16_t) { throw 42; }
+    static void ZEMATH_REGISTER Read(void*, TData*, uint16_t) { throw 42; }
   };
   ElementUnderTest t;
   TData request;

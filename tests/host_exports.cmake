@@ -1,7 +1,9 @@
-# Checks what the built library shows a host: exactly the eight exports, and
-# (Windows) imports from system DLLs only, so no compiler runtime DLL is needed.
+# Checks what the built library shows a host: exactly the exports listed in
+# boundary/exports.cmake, and (Windows) imports from system DLLs only, so no
+# compiler runtime DLL is needed.
 #   cmake -DMODE=pe|elf -DTOOL=<objdump|nm> -DLIBRARY=<file> -P host_exports.cmake
-set(expected DllInit GetVar _ze_DllInit _ze_GetVar _ze_Icon _ze_PointsInfo _ze_doWork doWork)
+include(${CMAKE_CURRENT_LIST_DIR}/../boundary/exports.cmake)
+set(expected ${ZEMATH_EXPORTS})
 list(SORT expected)
 set(allowed_imports KERNEL32.dll USER32.dll msvcrt.dll)
 

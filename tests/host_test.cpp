@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "host_fpu.h"
+#include "host/fpu.h"
+#include "host/text_block.h"
 #include "host_library.h"
 #include "zemath.h"
 
@@ -22,8 +23,11 @@ extern "C" int32_t ze_call_register(const void* fn, uint32_t eax, uint32_t edx, 
 
 namespace {
 
+using zemath::host::CountOf;
+using zemath::host::FreeBlock;
+using zemath::host::Library;
+using zemath::host::NewBlock;
 using zemath::test::Lib;
-using zemath::test::Library;
 
 uint64_t Bits(double x) {
   uint64_t b;
@@ -298,8 +302,8 @@ TEST_F(PlainTest, GetVarAnswerStaysValidUntilTheNextGetVar) {
 
 // The evaluation runs under the host's control word and leaves it as it was.
 TEST_F(PlainTest, HostControlWordRulesTheEvaluation) {
-  using zemath::test::HostControlWord;
-  using zemath::test::HostControlWordScope;
+  using zemath::host::HostControlWord;
+  using zemath::host::HostControlWordScope;
   Send(1, Text("1e308*%1"));
   {
     HostControlWordScope scope(0x1332);
@@ -328,22 +332,9 @@ TData HostInt(int32_t n) {
   return v;
 }
 
-// A text block in the host's own storage, laid out as zemath.h says.
-struct HostBlock {
-  int32_t count;
-  uint32_t length;
-  char bytes[32];
-};
-
-HostBlock MakeBlock(const char* s) {
-  HostBlock b{1, static_cast<uint32_t>(std::strlen(s)), {}};
-  std::strcpy(b.bytes, s);
-  return b;
-}
-
-TData HostText(HostBlock& block) {
+TData HostText(char* block) {
   TData v = HostValue(dkString);
-  v.StrValue = block.bytes;
+  v.StrValue = block;
   return v;
 }
 
@@ -373,8 +364,9 @@ TEST_F(EnvTest, EachInitHasItsOwnRecordAndProject) {
   ASSERT_NE(first->Project, nullptr);
   EXPECT_NE(first->Project, second->Project);
 
-  HostBlock text = MakeBlock("10*%1");
+  char* text = NewBlock("10*%1");
   Run(HostText(text), 1, first);
+  FreeBlock(text);
   Run(HostInt(3), 0, first);
   Run(HostInt(3), 0, second);
   ASSERT_EQ(events.size(), 2u);
@@ -387,18 +379,20 @@ TEST_F(EnvTest, EachInitHasItsOwnRecordAndProject) {
 // A text in the host's record is copied: the host's block is never counted.
 TEST_F(EnvTest, HostTextBlocksAreCopiedNotCounted) {
   THostRecord* record = Init(1);
-  HostBlock expression = MakeBlock("2*%1");
-  HostBlock value = MakeBlock("2.5");
+  char* expression = NewBlock("2*%1");
+  char* value = NewBlock("2.5");
   Run(HostText(expression), 1, record);
   Run(HostText(value), 0, record);
   ASSERT_EQ(events.size(), 1u);
   ExpectResult(events[0], 5.0);
-  EXPECT_EQ(expression.count, 1);
-  EXPECT_EQ(value.count, 1);
-  std::strcpy(value.bytes, "9.0");  // the library keeps no reference to it
+  EXPECT_EQ(CountOf(expression), 1);
+  EXPECT_EQ(CountOf(value), 1);
+  std::strcpy(value, "9.0");  // the library keeps no reference to it
   Run(HostInt(1), 0, record);
   ASSERT_EQ(events.size(), 2u);
   ExpectResult(events[1], 2.0);
+  FreeBlock(expression);
+  FreeBlock(value);
 }
 
 TEST_F(EnvTest, GetVarLeavesTheRecordAsItWas) {

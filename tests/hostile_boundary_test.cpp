@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "host_fpu.h"
+#include "host/fpu.h"
+#include "host/text_block.h"
 #include "host_library.h"
-#include "host_text_block.h"
 #include "zemath.h"
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer's allocator keeps the count (its header is not installed for
@@ -30,14 +30,14 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 
 namespace {
 
-using zemath::test::HostControlWord;
-using zemath::test::HostStatusWord;
-using zemath::test::SetHostControlWord;
+using zemath::host::HostControlWord;
+using zemath::host::HostStatusWord;
+using zemath::host::SetHostControlWord;
 
-using zemath::test::CountOf;
-using zemath::test::FreeBlock;
+using zemath::host::CountOf;
+using zemath::host::FreeBlock;
+using zemath::host::NewBlock;
 using zemath::test::Lib;
-using zemath::test::NewBlock;
 
 // Heap bytes in use: the sanitizer's count in a sanitizer build, glibc's
 // arena on Linux, the busy blocks of every process heap on Windows.

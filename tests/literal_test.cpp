@@ -48,12 +48,14 @@ std::string Word(uint16_t cw) {
 
 using Conversion = void (*)(const FpuSession&, std::string_view, double&);
 
-// One conversion in a session of its own under the host word cw.
+// One conversion in a session of its own under the host word cw. Exact: a
+// conversion on its own has no replay to fall back on, so a fault must end it
+// where it happens (under a masking word the session runs bare regardless).
 Outcome Convert(Conversion convert, std::string_view text, uint16_t cw) {
   test::HostControlWordScope host(cw);
   Outcome out{false, 0, -1};
   try {
-    FpuSession fpu;
+    FpuSession fpu(FpuModeRequest::ExactOnly);
     double v;
     convert(fpu, text, v);
     out.ok = true;

@@ -100,14 +100,14 @@ class Host {
   std::string trace;
 
  private:
-  static void ZE_REGISTER Receive(void* target, TData* value, uint16_t index) {
+  static void ZEMATH_REGISTER Receive(void* target, TData* value, uint16_t index) {
     Host& h = *static_cast<Host*>(target);
     h.trace += index == 0 ? " result" : " error";
     h.trace += value->Kind == dkReal ? " r" + Hex(BitsOf(value->RealValue)) : " i" + std::to_string(value->IntValue);
     if (h.inside_) h.trace += " (inside)";
   }
 
-  static void ZE_REGISTER Answer(void* target, TData* value, uint16_t index) {
+  static void ZEMATH_REGISTER Answer(void* target, TData* value, uint16_t index) {
     Host& h = *static_cast<Host*>(target);
     unsigned n = h.requests_++;
     h.trace += " data " + std::to_string(index + 1) + " under " + Hex(test::HostControlWord()) + " kind " +

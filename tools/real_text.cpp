@@ -6,7 +6,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "host_fpu.h"
+#include "host/fpu.h"
 
 namespace zecalc {
 
@@ -24,11 +24,12 @@ std::optional<uint64_t> ParseReal(std::string_view text) {
   // from_chars multiplies short decimals by exact powers of ten in double
   // arithmetic; under 64-bit precision control that rounds twice and is off
   // by one unit now and then (14294429458066e10), so read under 53 bits.
-  uint16_t saved = ReadControlWord();
-  LoadControlWord(0x027F);
   double x;
-  auto res = std::from_chars(text.data(), text.data() + text.size(), x, std::chars_format::general);
-  LoadControlWord(saved);
+  std::from_chars_result res;
+  {
+    zemath::host::HostControlWordScope precision53(0x027F);
+    res = std::from_chars(text.data(), text.data() + text.size(), x, std::chars_format::general);
+  }
   if (res.ec != std::errc() || res.ptr != text.data() + text.size()) return std::nullopt;
   uint64_t bits;
   std::memcpy(&bits, &x, sizeof bits);

@@ -7,7 +7,8 @@
 #include <cstring>
 #include <utility>
 
-#include "host_fpu.h"
+#include "host/fpu.h"
+#include "host/text_block.h"
 
 namespace zecalc {
 
@@ -30,56 +31,46 @@ T* FromUserValue(uint32_t v) {
   return p;
 }
 
-// A constant text block for the environment interface:
-// [int32 count = -1][uint32 length][bytes][0], the handle at the bytes.
+// A constant text block (count -1) for the environment interface, freed
+// after the call; null for the empty text, as the library's own texts are.
 class TextBlock {
  public:
-  explicit TextBlock(const std::string& text)
-      : block_(8 + text.size() + 1, '\0'), empty_(text.empty()) {
-    int32_t count = -1;
-    uint32_t length = static_cast<uint32_t>(text.size());
-    std::memcpy(block_.data(), &count, 4);
-    std::memcpy(block_.data() + 4, &length, 4);
-    std::memcpy(block_.data() + 8, text.data(), text.size());
-  }
-  // Null for the empty text, as the library's own texts are.
-  char* Handle() { return empty_ ? nullptr : block_.data() + 8; }
+  explicit TextBlock(const std::string& text) : handle_(text.empty() ? nullptr : zemath::host::NewBlock(text, -1)) {}
+  ~TextBlock() { zemath::host::FreeBlock(handle_); }
+  TextBlock(const TextBlock&) = delete;
+  TextBlock& operator=(const TextBlock&) = delete;
+  char* Handle() { return handle_; }
 
  private:
-  std::vector<char> block_;
-  bool empty_;
+  char* handle_;
+};
+
+// The user's control word for the length of one call into the library, if
+// one was given.
+class FpuScope {
+ public:
+  explicit FpuScope(const std::optional<uint16_t>& fpu) {
+    if (fpu) scope_.emplace(*fpu);
+  }
+
+ private:
+  std::optional<zemath::host::HostControlWordScope> scope_;
 };
 
 }  // namespace
-
-// The user's control word for the length of one call into the library.
-class Session::FpuScope {
- public:
-  explicit FpuScope(const Session& s) : s_(s) {
-    if (s_.fpu_) LoadControlWord(*s_.fpu_);
-  }
-  ~FpuScope() {
-    if (s_.fpu_) LoadControlWord(s_.own_cw_);
-  }
-  FpuScope(const FpuScope&) = delete;
-  FpuScope& operator=(const FpuScope&) = delete;
-
- private:
-  const Session& s_;
-};
 
 // No export releases a host record: like any host, zecalc keeps its address
 // for as long as the library is loaded, past the session that made it.
 THostRecord* kept_host_record = nullptr;
 
-Session::Session(const Exports& exports, bool env, std::optional<uint16_t> fpu)
-    : exports_(exports), env_(env), fpu_(fpu), own_cw_(ReadControlWord()) {
-  FpuScope scope(*this);
+Session::Session(const zemath::host::Library& lib, bool env, std::optional<uint16_t> fpu)
+    : lib_(lib), env_(env), fpu_(fpu) {
+  FpuScope scope(fpu_);
   if (env_) {
-    exports_.ze_DllInit(OnEnvEvent, IgnoreEnvData, UserValueOf(this), &host_);
+    lib_.zeDllInit(OnEnvEvent, IgnoreEnvData, UserValueOf(this), &host_);
     kept_host_record = host_;
   } else {
-    exports_.DllInit(OnPlainEvent, IgnorePlainData, UserValueOf(this));
+    lib_.DllInit(OnPlainEvent, IgnorePlainData, UserValueOf(this));
   }
 }
 
@@ -132,13 +123,13 @@ void Session::Calculate(const HostValue& v) {
 std::vector<Event> Session::TakeEvents() { return std::exchange(events_, {}); }
 
 void Session::CallPlain(const TDllData& data, uint32_t index) {
-  FpuScope scope(*this);
-  exports_.doWork(&data, index);
+  FpuScope scope(fpu_);
+  lib_.doWork(&data, index);
 }
 
 void Session::CallEnv(TData& value, uint32_t index) {
-  FpuScope scope(*this);
-  exports_.ze_doWork(&value, index, host_);
+  FpuScope scope(fpu_);
+  lib_.zeDoWork(&value, index, host_);
 }
 
 void ZEMATH_CDECL Session::OnPlainEvent(TDllData* data, uint32_t index, uint32_t user_value) {

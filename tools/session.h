@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "host/library.h"
 #include "host_value.h"
-#include "library.h"
 
 namespace zecalc {
 
@@ -26,7 +26,7 @@ class Session {
   // Initialises a project. With fpu set, that control word is loaded (after
   // fnclex) before every call into the library, and the tool's own word
   // after it.
-  Session(const Exports& exports, bool env, std::optional<uint16_t> fpu);
+  Session(const zemath::host::Library& lib, bool env, std::optional<uint16_t> fpu);
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
@@ -38,16 +38,14 @@ class Session {
   std::vector<Event> TakeEvents();
 
  private:
-  class FpuScope;
   void CallPlain(const TDllData& data, uint32_t index);
   void CallEnv(TData& value, uint32_t index);
   static void ZEMATH_CDECL OnPlainEvent(TDllData* data, uint32_t index, uint32_t user_value);
   static void ZEMATH_REGISTER OnEnvEvent(TData* data, uint32_t index, uint32_t user_value);
 
-  Exports exports_;
+  zemath::host::Library lib_;
   bool env_;
   std::optional<uint16_t> fpu_;
-  uint16_t own_cw_;
   THostRecord* host_ = nullptr;  // the environment interface's handle
   std::vector<Event> events_;
 };

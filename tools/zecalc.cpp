@@ -13,7 +13,7 @@
 #include <unistd.h>
 #endif
 
-#include "library.h"
+#include "host/library.h"
 #include "library_version.h"
 #include "options.h"
 #include "real_text.h"
@@ -144,20 +144,20 @@ int Run(const std::vector<std::string>& args) {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  std::string path = o.lib.empty() ? DefaultLibraryPath() : o.lib;
+  namespace host = zemath::host;
+  std::string path = o.lib.empty() ? host::DefaultLibraryPath() : o.lib;
   if (o.version) return PrintVersion(path);
   std::optional<HostValue> value = ValueArgument(o.value);
   if (!value) return UsageError(BadValue(*o.value));
   bool prompt = !o.expr && !o.batch;
   if (prompt && !StdinIsTerminal()) return UsageError("no EXPR (use --batch to read lines from stdin)");
 
-  Exports exports;
-  std::string error;
-  if (!LoadLibraryExports(path, exports, error)) {
-    std::fprintf(stderr, "zecalc: %s\n", error.c_str());
+  host::Library lib = host::LoadLibraryFile(path);
+  if (!lib.error.empty()) {
+    std::fprintf(stderr, "zecalc: %s\n", lib.error.c_str());
     return kExitLibrary;
   }
-  Session session(exports, o.env, o.fpu);
+  Session session(lib, o.env, o.fpu);
   if (o.expr) {
     Evaluate(session, *o.expr, *value, o.bits);
     return 0;

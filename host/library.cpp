@@ -1,7 +1,7 @@
-// Run-time loading for both targets. The exports carry their plain names
-// (no "@n" decoration), so one table of names serves dlsym and GetProcAddress.
+// Run-time loading for both targets. The exports carry their plain names (no
+// "@n" decoration), so one table of names serves dlsym and GetProcAddress.
 
-#include "library.h"
+#include "host/library.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -13,18 +13,15 @@
 #include <climits>
 #include <cstring>
 
-namespace zecalc {
+namespace zemath::host {
 
 namespace {
 
 #ifdef _WIN32
 using Module = HMODULE;
-constexpr char kLibraryFile[] = "zemath.dll";
 constexpr char kSeparators[] = "\\/";
 
-bool Exists(const std::string& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::string ExecutablePath() {
   char buf[MAX_PATH + 1];
@@ -40,13 +37,9 @@ Module Open(const std::string& path, std::string& error) {
   return m;
 }
 
-void* Symbol(Module m, const char* name) {
-  return reinterpret_cast<void*>(GetProcAddress(m, name));
-}
+void* Symbol(Module m, const char* name) { return reinterpret_cast<void*>(GetProcAddress(m, name)); }
 #else
 using Module = void*;
-// The SONAME: what a host of this major version loads.
-constexpr char kLibraryFile[] = "libzemath.so.1";
 constexpr char kSeparators[] = "/";
 
 bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
@@ -68,38 +61,52 @@ void* Symbol(Module m, const char* name) { return dlsym(m, name); }
 
 }  // namespace
 
-std::string DefaultLibraryPath() {
+#ifdef _WIN32
+const char kLibraryFileName[] = "zemath.dll";
+#else
+const char kLibraryFileName[] = "libzemath.so.1";  // the SONAME: what a host of this major version loads
+#endif
+
+std::string ExecutableDirectory() {
   std::string exe = ExecutablePath();
   size_t slash = exe.find_last_of(kSeparators);
-  if (slash == std::string::npos) return kLibraryFile;
-  std::string beside = exe.substr(0, slash + 1) + kLibraryFile;
-  // An installed zecalc: bin/zecalc and lib/libzemath.so.1.
-  std::string installed = exe.substr(0, slash + 1) + "../lib/" + kLibraryFile;
+  return slash == std::string::npos ? std::string() : exe.substr(0, slash + 1);
+}
+
+std::string DefaultLibraryPath() {
+  std::string beside = ExecutableDirectory() + kLibraryFileName;
+  // An installed host: bin/<host> and lib/<library>.
+  std::string installed = ExecutableDirectory() + "../lib/" + kLibraryFileName;
   return Exists(beside) || !Exists(installed) ? beside : installed;
 }
 
-bool LoadLibraryExports(const std::string& path, Exports& out, std::string& error) {
-  Module m = Open(path, error);
-  if (!m) return false;
-  // Each slot is one of out's function pointers, all of pointer size.
+Library LoadLibraryFile(const std::string& path) {
+  Library lib;
+  Module m = Open(path, lib.error);
+  if (!m) return lib;
+  // Each slot is one of lib's function pointers, all of pointer size.
   const struct {
     const char* name;
     void* slot;
   } kEntries[] = {
-      {"DllInit", &out.DllInit},         {"doWork", &out.doWork},
-      {"GetVar", &out.GetVar},           {"_ze_DllInit", &out.ze_DllInit},
-      {"_ze_doWork", &out.ze_doWork},    {"_ze_GetVar", &out.ze_GetVar},
-      {"_ze_PointsInfo", &out.ze_PointsInfo}, {"_ze_Icon", &out.ze_Icon},
+      {"DllInit", &lib.DllInit},
+      {"doWork", &lib.doWork},
+      {"GetVar", &lib.GetVar},
+      {"_ze_DllInit", &lib.zeDllInit},
+      {"_ze_doWork", &lib.zeDoWork},
+      {"_ze_GetVar", &lib.zeGetVar},
+      {"_ze_PointsInfo", &lib.zePointsInfo},
+      {"_ze_Icon", &lib.zeIcon},
   };
   for (const auto& entry : kEntries) {
     void* p = Symbol(m, entry.name);
     if (!p) {
-      error = path + " has no export " + entry.name;
-      return false;
+      lib.error = path + " has no export " + entry.name;
+      return lib;
     }
     std::memcpy(entry.slot, &p, sizeof p);
   }
-  return true;
+  return lib;
 }
 
-}  // namespace zecalc
+}  // namespace zemath::host

@@ -1,0 +1,41 @@
+// A host's hold on the zemath library when it loads it at run time (dlopen /
+// LoadLibraryA) instead of linking it: the eight exports resolved by their
+// plain names. Any number of library files may be loaded side by side, each
+// into a Library of its own; none is ever unloaded.
+#pragma once
+
+#include <string>
+
+#include "zemath.h"
+
+namespace zemath::host {
+
+struct Library {
+  std::string error;  // empty when the file loaded and every export was found
+  TDllInitExport DllInit = nullptr;
+  TDoWorkExport doWork = nullptr;
+  TGetVarExport GetVar = nullptr;
+  TZeDllInitExport zeDllInit = nullptr;
+  TZeDoWorkExport zeDoWork = nullptr;
+  TZeGetVarExport zeGetVar = nullptr;
+  TZePointsInfoExport zePointsInfo = nullptr;
+  TZeIconExport zeIcon = nullptr;
+};
+
+// The library's file name on this target: libzemath.so.1 or zemath.dll.
+extern const char kLibraryFileName[];
+
+// The folder of the running executable, with its trailing separator (empty
+// if the platform does not say).
+std::string ExecutableDirectory();
+
+// The library file beside the running executable, or else the one in ../lib
+// beside its folder, where an install puts it.
+std::string DefaultLibraryPath();
+
+// Loads the library file at path and resolves every export. On failure the
+// error names the file and what is wrong ("cannot load ...", "... has no
+// export NAME"), and the export pointers are not to be used.
+Library LoadLibraryFile(const std::string& path);
+
+}  // namespace zemath::host
