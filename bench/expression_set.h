@@ -1,9 +1,11 @@
 // The expression set that the benchmark times and the allocation test runs:
 // each text in the library's language and, for the peer parser, in its
-// syntax, with "a" and "b" where the library has "%1" and "%2".
+// syntax, with "a" and "b" where the library has "%1" and "%2"; and the
+// failing requests, each with its successful twin.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,33 @@ inline std::vector<Expression> ExpressionSet() {
        "max(abs(a - 3), sqrt(a), rint(a * 2.5 / 0.5) * 0.5)"},
       {"1 KiB sum", LiteralSum(1024), LiteralSum(1024)},
       {"30 KiB sum", LiteralSum(30 * 1024), LiteralSum(30 * 1024)},
+  };
+}
+
+// A failing request beside its successful twin of the same shape, both under
+// the same host control word; errorKind is what the failure fires at event
+// point 1. A numeric fault is one the host word unmasks: it costs a
+// speculating run and an exact one up to the fault.
+struct FailureRow {
+  std::string failing;
+  std::string twin;
+  uint16_t cw;
+  int errorKind;
+  bool numericFault;
+};
+
+inline std::vector<FailureRow> FailureSet() {
+  return {
+      {"1 +", "1 + 1", 0x037F, 0, false},
+      {"2*(%1 + 3", "2*(%1 + 3)", 0x037F, 0, false},
+      {"7 div 0.4", "7 div 1.4", 0x037F, 1, false},
+      {"%1(2)", "%1*(2)", 0x037F, 1, false},
+      {"%1[2]", "%1*(2)", 0x037F, 1, false},
+      {"1 +", "1 + 1", 0x1332, 0, false},
+      {"ln(0)", "ln(2)", 0x1332, 1, true},
+      {"sqrt(-1) + 1", "sqrt(2) + 1", 0x1332, 1, true},
+      {"1e400", "1e300", 0x1332, 1, true},
+      {"2 + 1e19 div 3", "2 + 1e18 div 3", 0x1332, 1, true},
   };
 }
 

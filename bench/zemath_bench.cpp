@@ -113,6 +113,28 @@ void TimeDoWork(benchmark::State& state, const host::Library& lib, const Express
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * x.text.size()));
 }
 
+// A failure row's failing request or its twin, under the row's host word;
+// every request must fail, or complete, as the row says.
+void TimeFailureRow(benchmark::State& state, const host::Library& lib, const FailureRow& row, bool failing) {
+  SetText(lib, failing ? row.failing : row.twin);
+  TDllData flat = RealRequest();
+  received = Received();
+  SetHostControlWord(row.cw);
+  for (auto _ : state) {
+    lib.doWork(&flat, 0);
+    benchmark::DoNotOptimize(received.result);
+  }
+  SetHostControlWord(kDefaultCw);
+  uint32_t expected = failing ? received.errors : received.results;
+  if (expected != state.iterations()) state.SkipWithError(failing ? "a request did not fail" : "a request failed");
+}
+
+std::string FailureName(const FailureRow& row, bool failing) {
+  char cw[8];
+  std::snprintf(cw, sizeof cw, "%04X", row.cw);
+  return std::string(failing ? "fail@" : "twin@") + cw + "/" + (failing ? row.failing : row.twin);
+}
+
 // The cost of the boundary itself: method point 2 names no element.
 void TimeBoundaryFloor(benchmark::State& state, const host::Library& lib) {
   TDllData flat = RealRequest();
@@ -298,8 +320,9 @@ void PrintTable(const std::vector<Expression>& set, const Collector& c) {
               kRepetitions, kDefaultCw);
   std::printf("machine: %s, %d CPUs\n\n", CpuModel().c_str(), benchmark::CPUInfo::Get().num_cpus);
   std::printf("| expression | bytes | doWork | Calculate | muparser parse+eval | muparser eval | scan "
-              "| parse+eval / doWork | doWork / eval | doWork / scan | doWork / Calculate | doWork @0x1332 |\n");
-  std::printf("|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n");
+              "| parse+eval / doWork | doWork / eval | doWork / scan | doWork / Calculate | doWork @0x1332 "
+              "| @0x1332 / doWork |\n");
+  std::printf("|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n");
   std::vector<Target> targets;
   for (size_t i = 0; i < set.size(); ++i) {
     const Expression& x = set[i];
@@ -309,11 +332,13 @@ void PrintTable(const std::vector<Expression>& set, const Collector& c) {
     double eval = get(BenchName(kPeerEval, x));
     double scan = get(BenchName(kScan, x));
     double unmasked = get(BenchName(kDoWorkUnmasked, x));
-    std::printf("| %s | %zu | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", x.name.c_str(), x.text.size(),
-                Cell(work, "%.1f").c_str(), Cell(calc, "%.1f").c_str(), Cell(parse, "%.1f").c_str(),
+    std::printf("| %s | %zu | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", x.name.c_str(),
+                x.text.size(), Cell(work, "%.1f").c_str(), Cell(calc, "%.1f").c_str(), Cell(parse, "%.1f").c_str(),
                 Cell(eval, "%.1f").c_str(), Cell(scan, "%.1f").c_str(), Cell(parse / work, "%.1f×").c_str(),
                 Cell(work / eval, "%.2f×").c_str(), Cell(work / scan, "%.2f×").c_str(),
-                Cell(work / calc, "%.2f×").c_str(), Cell(unmasked, "%.1f").c_str());
+                Cell(work / calc, "%.2f×").c_str(), Cell(unmasked, "%.1f").c_str(),
+                Cell(unmasked / work, "%.2f×").c_str());
+    targets.push_back({"\"" + x.name + "\": doWork @0x1332 / doWork", unmasked / work, 1.25, true});
     if (!std::isnan(parse)) targets.push_back({"\"" + x.name + "\": muparser parse+eval / doWork", parse / work, 30, false});
     if (i <= 1) targets.push_back({"\"" + x.name + "\": doWork / muparser eval", work / eval, 3, true});
     if (i == 2 || i == 4) targets.push_back({"\"" + x.name + "\": doWork / muparser eval", work / eval, 1, true});
@@ -327,6 +352,26 @@ void PrintTable(const std::vector<Expression>& set, const Collector& c) {
     std::printf("  %-58s %8.2f  (%s %g)  %s\n", t.what.c_str(), t.measured, t.atMost ? "at most" : "at least",
                 t.limit, met ? "met" : "NOT MET");
   }
+}
+
+// Each failure row beside its successful twin, both timed in this run.
+void PrintFailureTable(const std::vector<FailureRow>& rows, const Collector& c) {
+  std::printf("\nfailed requests beside their successful twins: doWork, ns per request\n\n");
+  std::printf("| failing | its successful twin | control word | fail | twin | fail / twin |\n");
+  std::printf("|---|---|--:|--:|--:|--:|\n");
+  std::vector<Target> targets;
+  for (const FailureRow& row : rows) {
+    double fail = Ns(c, FailureName(row, true)), twin = Ns(c, FailureName(row, false));
+    std::printf("| «%s» | «%s» | 0x%04X | %s | %s | %s |\n", row.failing.c_str(), row.twin.c_str(), row.cw,
+                Cell(fail, "%.1f").c_str(), Cell(twin, "%.1f").c_str(), Cell(fail / twin, "%.2f×").c_str());
+    char what[96];
+    std::snprintf(what, sizeof what, "\"%s\" @0x%04X: fail / twin", row.failing.c_str(), row.cw);
+    targets.push_back({what, fail / twin, row.numericFault ? 4.0 : 3.0, true});
+  }
+  std::printf("\ntargets:\n");
+  for (const Target& t : targets)
+    std::printf("  %-58s %8.2f  (at most %g)  %s\n", t.what.c_str(), t.measured, t.limit,
+                t.measured <= t.limit ? "met" : "NOT MET");
 }
 
 // The doWork road of the library under test beside the baseline's, both
@@ -362,7 +407,7 @@ void PrintBaselineTable(const std::vector<Expression>& set, const Collector& c, 
   std::printf("largest ratio of a row: %s (%s)\n", Cell(slowest, "%.3f×").c_str(), slowestRow.c_str());
 }
 
-void Register(const std::vector<Expression>& set, bool withBaseline) {
+void Register(const std::vector<Expression>& set, const std::vector<FailureRow>& failures, bool withBaseline) {
   auto add = [](const std::string& name, auto&& fn) {
     benchmark::RegisterBenchmark(name.c_str(), fn)
         ->Repetitions(kRepetitions)
@@ -385,6 +430,9 @@ void Register(const std::vector<Expression>& set, bool withBaseline) {
     add(BenchName(kBaseDoWork, x), [&](benchmark::State& s) { TimeDoWork(s, base, x, kDefaultCw); });
     add(BenchName(kBaseDoWorkUnmasked, x), [&](benchmark::State& s) { TimeDoWork(s, base, x, kUnmaskedCw); });
   }
+  for (const FailureRow& row : failures)
+    for (bool failing : {true, false})
+      add(FailureName(row, failing), [&row, &lib, failing](benchmark::State& s) { TimeFailureRow(s, lib, row, failing); });
   add(kBoundaryFloorNames[kUnderTest], [&](benchmark::State& s) { TimeBoundaryFloor(s, lib); });
   if (withBaseline) add(kBoundaryFloorNames[kBaseline], [&](benchmark::State& s) { TimeBoundaryFloor(s, base); });
 }
@@ -425,12 +473,14 @@ int main(int argc, char** argv) {
   }
   SetHostControlWord(kDefaultCw);
   static const std::vector<Expression> set = ExpressionSet();
+  static const std::vector<FailureRow> failures = FailureSet();
   if (!CheckRows(set, withBaseline)) return 1;
-  Register(set, withBaseline);
+  Register(set, failures, withBaseline);
   Collector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
   benchmark::Shutdown();
   PrintTable(set, collector);
+  PrintFailureTable(failures, collector);
   if (withBaseline) PrintBaselineTable(set, collector, paths);
   return collector.failed ? 1 : 0;
 }

@@ -236,22 +236,12 @@ TEST_F(Allocations, NoneAcrossAThousandRequestsOfEachExpression) {
 
 // Failing requests allocate nothing either: syntax errors, missing data, an
 // integer division by zero, and faults the host unmasks (run a second time
-// exactly after the speculating run).
+// exactly after the speculating run): the benchmark's failure rows.
 TEST_F(Allocations, NoneForFailingRequests) {
-  const struct {
-    const char* text;
-    uint16_t cw;
-    int32_t kind;
-  } rows[] = {
-      {"1 +", 0x037F, 0},          {"2*(%1 + 3", 0x037F, 0},  {"1 +", 0x1332, 0},
-      {"%1(2)", 0x037F, 1},        {"%1[2]", 0x037F, 1},      {"7 div 0.4", 0x037F, 1},
-      {"ln(0)", 0x1332, 1},        {"sqrt(-1) + 1", 0x1332, 1}, {"1e400", 0x1332, 1},
-      {"2 + 1e19 div 3", 0x1332, 1},
-  };
   double real = zemath::bench::kRequestValue;
   const TDllData request = {dkReal, {0}, &real};
-  for (const auto& row : rows) {
-    SetText(row.text);
+  for (const zemath::bench::FailureRow& row : zemath::bench::FailureSet()) {
+    SetText(row.failing);
     events = Events();
     long n;
     {
@@ -260,9 +250,9 @@ TEST_F(Allocations, NoneForFailingRequests) {
       for (int i = 0; i < 1000; ++i) Lib().doWork(&request, 0);
       n = window.Made();
     }
-    EXPECT_EQ(n, 0) << row.text << " under " << std::hex << row.cw;
-    EXPECT_EQ(events.errors, 1000) << row.text;
-    EXPECT_EQ(events.errorKind, row.kind) << row.text;
+    EXPECT_EQ(n, 0) << row.failing << " under " << std::hex << row.cw;
+    EXPECT_EQ(events.errors, 1000) << row.failing;
+    EXPECT_EQ(events.errorKind, row.errorKind) << row.failing;
   }
 }
 
