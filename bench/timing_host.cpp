@@ -101,8 +101,9 @@ int Run(const std::string& path, int rounds) {
     std::printf("| %s | %s | %s | %.2f× |\n", x.name.c_str(), Cell(masked.best, masked.wrong).c_str(),
                 Cell(unmasked.best, unmasked.wrong).c_str(), unmasked.best / masked.best);
   }
-  std::printf("\n| failing | its successful twin | control word | fail | twin | fail / twin |\n"
-              "|---|---|--:|--:|--:|--:|\n");
+  std::printf(
+      "\n| failing | its successful twin | control word | fail | twin | fail / twin |\n"
+      "|---|---|--:|--:|--:|--:|\n");
   bool wrong = false;
   for (const FailureRow& f : failures) {
     const Row& fail = rows[i++];

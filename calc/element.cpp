@@ -148,7 +148,9 @@ void ZEMATH_REGISTER TZEMathParse::CalculateIn(void* target, TData* data, uint16
         }
         e.Pos = -1;
       } else {
-        outcome = exit.code == 0 ? Outcome::Replay : exit.code == errSyntax ? Outcome::SyntaxError : Outcome::OtherError;
+        outcome = exit.code == 0           ? Outcome::Replay
+                  : exit.code == errSyntax ? Outcome::SyntaxError
+                                           : Outcome::OtherError;
       }
     } catch (const abi::__forced_unwind&) {
       throw;

@@ -20,10 +20,7 @@ const char* ErrorMessage(uint8_t code) {
 
 void RaiseError(uint8_t code) { throw Exception(code, ErrorMessage(code)); }
 
-void RaiseSyntaxError() { RaiseError(errSyntax); }
-void RaiseNoData() { RaiseError(errNoData); }
 void RaiseRangeCheck() { RaiseError(errRangeCheck); }
-void RaiseIntegerDivideByZero() { RaiseError(errIntegerDivide); }
 
 uint8_t FpuFaultCode(uint16_t flag) {
   switch (flag) {
@@ -34,7 +31,5 @@ uint8_t FpuFaultCode(uint16_t flag) {
     default: return errInvalidOp;  // invalid operation, stack fault, precision
   }
 }
-
-void RaiseFpuFault(uint16_t flag) { RaiseError(FpuFaultCode(flag)); }
 
 }  // namespace zemath

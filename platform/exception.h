@@ -36,12 +36,7 @@ const char* ErrorMessage(uint8_t code);
 // The error code of an x87 exception flag (one of x87::kInvalid ...).
 uint8_t FpuFaultCode(uint16_t flag);
 
-[[noreturn]] void RaiseSyntaxError();
-[[noreturn]] void RaiseNoData();
 [[noreturn]] void RaiseRangeCheck();
-[[noreturn]] void RaiseIntegerDivideByZero();
-// The error object of an x87 exception flag (one of x87::kInvalid ...).
-[[noreturn]] void RaiseFpuFault(uint16_t flag);
 
 // Not an error: a speculating session (fpu.h) stopped before a call out of
 // the element, outside an evaluation that would run again exactly.

@@ -246,7 +246,7 @@ class FpuSession {
   [[noreturn]] void RaiseFault(uint16_t flags) const;
 
   uint16_t callerCw_;
-  uint16_t unmasked_;  // exception flags the caller's word does not mask
+  uint16_t unmasked_;         // exception flags the caller's word does not mask
   bool exact_;                // the mode: true for exact, false for bare
   bool exactOnly_;            // the exact mode asked for by the evaluation
   bool speculating_ = false;  // bare while the caller unmasks a flag

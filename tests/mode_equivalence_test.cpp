@@ -41,7 +41,10 @@ std::string Hex(uint64_t v) {
 // A request value as a record of the library's own, its text in a block of
 // the library's layout.
 void Fill(TData& d, const Value& v) {
-  d.Kind = v.kind == Value::kNone ? dkNone : v.kind == Value::kInteger ? dkInteger : v.kind == Value::kReal ? dkReal : dkString;
+  d.Kind = v.kind == Value::kNone      ? dkNone
+           : v.kind == Value::kInteger ? dkInteger
+           : v.kind == Value::kReal    ? dkReal
+                                       : dkString;
   d.IntValue = v.integer;
   std::memcpy(&d.RealValue, &v.realBits, sizeof d.RealValue);
   char* old = d.StrValue;
@@ -91,9 +94,8 @@ class Host {
     uint16_t after = test::HostControlWord();
     uint16_t sw = test::HostStatusWord();
     test::SetHostControlWord(0x037F);
-    trace += " cw " + Hex(after) + " flags " + Hex(sw & 0xFF) + " last " + Hex(BitsOf(e.LastResult)) +
-             " default " + Hex(BitsOf(e.DefaultValue)) + " pos " + std::to_string(e.Pos) +
-             (e.Running ? " busy" : "") + "\n";
+    trace += " cw " + Hex(after) + " flags " + Hex(sw & 0xFF) + " last " + Hex(BitsOf(e.LastResult)) + " default " +
+             Hex(BitsOf(e.DefaultValue)) + " pos " + std::to_string(e.Pos) + (e.Running ? " busy" : "") + "\n";
   }
 
   TZEMathParse e;
@@ -112,9 +114,9 @@ class Host {
     unsigned n = h.requests_++;
     h.trace += " data " + std::to_string(index + 1) + " under " + Hex(test::HostControlWord()) + " kind " +
                std::to_string(value->Kind) + " r" + Hex(BitsOf(value->RealValue));
-    static const uint64_t kReals[] = {0xBFF0000000000000, 0x0000000000000001, 0, 0x8000000000000000,
-                                      0x7FF0000000000000, 0x7FF8000000000000, 0x7FF0000000000001,
-                                      0x4004000000000000, 0x43E0000000000000};
+    static const uint64_t kReals[] = {0xBFF0000000000000, 0x0000000000000001, 0,
+                                      0x8000000000000000, 0x7FF0000000000000, 0x7FF8000000000000,
+                                      0x7FF0000000000001, 0x4004000000000000, 0x43E0000000000000};
     static const char* const kTexts[] = {"-1", "1e400", "abc", "2.5", "", "1e-400", "-0"};
     Value answer;
     switch (index) {
@@ -173,8 +175,8 @@ void ExpectSameOnBothRoads(const Case& c, int& failures) {
 // precisions and one of the four rounding modes in turn, and the words hosts
 // start with or tests use.
 std::vector<uint16_t> ControlWords() {
-  std::vector<uint16_t> words = {0x037F, 0x027F, 0x007F, 0x1332, 0x1322, 0x0F7F, 0x077F, 0x0B7F,
-                                 0x1372, 0x1732, 0x1B32, 0x1F32, 0x1232, 0x1032};
+  std::vector<uint16_t> words = {0x037F, 0x027F, 0x007F, 0x1332, 0x1322, 0x0F7F, 0x077F,
+                                 0x0B7F, 0x1372, 0x1732, 0x1B32, 0x1F32, 0x1232, 0x1032};
   static const uint16_t kPrecision[] = {0x0300, 0x0200, 0x0000};
   for (uint16_t masks = 0; masks < 64; ++masks)
     words.push_back(static_cast<uint16_t>(0x0040 | masks | kPrecision[masks % 3] | (masks / 3 % 4) << 10));

@@ -342,19 +342,16 @@ TEST(FpuSession, FirstUnmaskedFlagInOrderWins) {
 }
 
 TEST(FpuSession, ErrorObjectsOfTheProgramsOwnFaults) {
-  struct Row {
-    void (*raise)();
-    int code;
+  const struct {
+    uint8_t code;
     const char* message;
+  } rows[] = {
+      {errIntegerDivide, "Division by zero"}, {errRangeCheck, "Range check error"}, {errSyntax, ""},
+      {errNoData, ""},
   };
-  const Row rows[] = {
-      {RaiseIntegerDivideByZero, 6, "Division by zero"},
-      {RaiseSyntaxError, 34, ""},
-      {RaiseNoData, 10, ""},
-  };
-  for (const Row& row : rows) {
+  for (const auto& row : rows) {
     try {
-      row.raise();
+      RaiseError(row.code);
       ADD_FAILURE() << "no error raised";
     } catch (const Exception& e) {
       EXPECT_EQ(e.Code(), row.code);
