@@ -3,6 +3,8 @@
 // integer result form, re-entry, and the host's control word afterwards.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -418,8 +420,39 @@ TEST(ElementReentry, RequestsFromInsideTheEvaluationChangeNothing) {
   EXPECT_EQ(Bits(t.e.LastResult), Bits(9.0));
 }
 
-// An exception that is not one of the element's error objects passes out,
-// and leaves the element neither busy nor the host's word changed.
+// A link's handler runs another element's evaluations, which fail in each
+// way (a syntax error, a fault the host unmasks, missing data): each failure
+// ends its own evaluation only, and the outer one goes on from the call out.
+TEST(ElementReentry, AnotherElementFailsInsideALink) {
+  struct Nested {
+    ElementUnderTest* inner;
+    static void ZEMATH_REGISTER Read(void* target, TData* value, uint16_t) {
+      ElementUnderTest& inner = *static_cast<Nested*>(target)->inner;
+      for (const char* text : {"1 +", "ln(0)", "%1(2)", "2 * %1"}) {
+        inner.Change(Text(text));
+        TData request;
+        Fill(request, Int(3));
+        FireLink(inner.calculate, request);  // under the host's word, as the link runs
+      }
+      value->Kind = dkInteger;
+      value->IntValue = 4;
+    }
+  };
+  ElementUnderTest outer, inner;
+  Nested nested{&inner};
+  outer.e.ArgLinks[0] = MakeLink(Nested::Read, &nested, 0);
+  EXPECT_EQ(outer.Calculate(Int(5), 0x037F), (Fires{Result(9.0)}));
+  EXPECT_EQ(inner.fired, (Fires{Error(0), Result(-std::numeric_limits<double>::infinity()), Error(1), Result(6.0)}));
+  inner.fired.clear();
+  EXPECT_EQ(outer.Calculate(Int(5), 0x1332), (Fires{Result(9.0)}));
+  EXPECT_EQ(inner.fired, (Fires{Error(0), Error(1), Error(1), Result(6.0)}));
+  // The outer evaluation's own failure, after the inner ones, ends the outer.
+  inner.fired.clear();
+  EXPECT_EQ(outer.Run("%1 + ln(0)", Int(5), 0x1332), (Fires{Error(1)}));
+  EXPECT_EQ(inner.fired, (Fires{Error(0), Error(1), Error(1), Result(6.0)}));
+  EXPECT_EQ(inner.e.Running, nullptr);
+}
+
 // Whatever a link's handler raises ends the evaluation as error kind 1, with
 // the host's word back and the element usable.
 TEST(ElementReentry, AForeignExceptionIsCaught) {
