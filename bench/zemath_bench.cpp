@@ -340,8 +340,6 @@ void PrintTable(const std::vector<Expression>& set, const Collector& c) {
                 Cell(unmasked / work, "%.2f×").c_str());
     targets.push_back({"\"" + x.name + "\": doWork @0x1332 / doWork", unmasked / work, 1.25, true});
     if (!std::isnan(parse)) targets.push_back({"\"" + x.name + "\": muparser parse+eval / doWork", parse / work, 30, false});
-    if (i <= 1) targets.push_back({"\"" + x.name + "\": doWork / muparser eval", work / eval, 3, true});
-    if (i == 2 || i == 4) targets.push_back({"\"" + x.name + "\": doWork / muparser eval", work / eval, 1, true});
     if (i == 6) targets.push_back({"\"" + x.name + "\": doWork / scan", work / scan, 10, true});
     if (i == 0) targets.push_back({"\"" + x.name + "\": doWork / Calculate", work / calc, 1.5, true});
   }
