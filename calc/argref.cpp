@@ -33,9 +33,18 @@ int32_t CellIndex(const FpuSession& fpu, const double& i) {
   return static_cast<int32_t>(static_cast<uint32_t>(n));
 }
 
-// A record of the evaluation's own (Evaluation::Query, Reply), new for each
-// request.
-TData& Fresh(std::optional<TData>& record) { return record.emplace(); }
+// The evaluation's own records (Evaluation::DataRecords), made when first
+// needed.
+Evaluation::Records& Records(TZEMathParse& e) {
+  std::optional<Evaluation::Records>& records = e.Running->DataRecords;
+  return records ? *records : records.emplace();
+}
+
+// A record of the evaluation's own, new for each request.
+TData& Fresh(TData& record) {
+  record = TData();
+  return record;
+}
 
 // Each of these calls out of the element, under the caller's control word.
 [[gnu::noinline]] void FetchPlain(TZEMathParse& e, const TEventLink& link, TData& out) {
@@ -78,7 +87,7 @@ void GetCell(TZEMathParse& e, const TMatrixAccessor& acc, int32_t x, int32_t y, 
   Expect(e, ']');
   int32_t x = CellIndex(Fpu(e), i);
   int32_t y = CellIndex(Fpu(e), j);
-  TData& out = Fresh(e.Running->Reply);
+  TData& out = Fresh(Records(e).Reply);
   GetCell(e, *acc, x, y, out);
   if (out.Kind == dkNone) Fail(e, errNoData);
   DataToReal(Fpu(e), out, result);
@@ -97,9 +106,9 @@ void GetCell(TZEMathParse& e, const TMatrixAccessor& acc, int32_t x, int32_t y, 
   const TArrayAccessor* acc = FetchArrayOf(e, link);
   if (!acc) Fail(e, errNoData);
   Expect(e, ']');
-  TData& index = Fresh(e.Running->Query);
+  TData& index = Fresh(Records(e).Query);
   MakeIndexRecord(index, i);
-  TData& out = Fresh(e.Running->Reply);
+  TData& out = Fresh(Records(e).Reply);
   if (!GetItem(e, *acc, index, out)) Fail(e, errNoData);
   DataToReal(Fpu(e), out, result);  // an item left at dkNone reads as 0
   NextToken(e);
@@ -111,7 +120,7 @@ void GetCell(TZEMathParse& e, const TMatrixAccessor& acc, int32_t x, int32_t y, 
   double i;
   ParseSumAfter(e, i);
   Expect(e, ')');
-  TData& record = Fresh(e.Running->Query);
+  TData& record = Fresh(Records(e).Query);
   MakeIndexRecord(record, i);
   FetchIndexed(e, record, link);
   if (record.Kind == dkNone) Fail(e, errNoData);
@@ -128,7 +137,7 @@ void ReadPlain(TZEMathParse& e, size_t k, const TEventLink& link, double& result
     return;
   }
   if (IsConnected(link)) {
-    TData& out = Fresh(e.Running->Reply);
+    TData& out = Fresh(Records(e).Reply);
     FetchPlain(e, link, out);
     DataToReal(Fpu(e), out, result);
   } else {

@@ -128,7 +128,7 @@ void ZEMATH_REGISTER TZEMathParse::CalculateIn(void* target, TData* data, uint16
   // a new request that runs completely. What a receiver raises is not caught.
   Snapshot before;  // taken only by a speculating run, the only one that is run again
   FpuModeRequest mode = kMode;
-  int32_t integer = 0;
+  int32_t integer;  // set by a completed evaluation with integer results
   Outcome outcome;
   for (;;) {
     Evaluation ev(mode);

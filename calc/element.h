@@ -42,9 +42,11 @@ struct Evaluation {
   explicit Evaluation(FpuModeRequest request) : Fpu(request) {}
   FpuSession Fpu;
   int Depth = 0;
-  // Made when first needed, which most evaluations never are.
-  std::optional<TData> Query;  // the index record of %n(i) and %n[i], answered in place by %n(i)
-  std::optional<TData> Reply;  // what a link or an accessor answered
+  struct Records {
+    TData Query;  // the index record of %n(i) and %n[i], answered in place by %n(i)
+    TData Reply;  // what a link or an accessor answered
+  };
+  std::optional<Records> DataRecords;  // made when first needed, which most evaluations never are
 };
 
 class TZEMathParse {

@@ -93,7 +93,7 @@ class FpuSession {
 #else
     void* jump[5];
 #endif
-    uint8_t code = 0;
+    uint8_t code;  // set by Fail before it jumps
   };
   void Arm(FailureExit* exit) { exit_ = exit; }
   // Ends the evaluation with the error of code.
@@ -250,7 +250,7 @@ class FpuSession {
   bool exact_;                // the mode: true for exact, false for bare
   bool exactOnly_;            // the exact mode asked for by the evaluation
   bool speculating_ = false;  // bare while the caller unmasks a flag
-  uint16_t startFlags_ = 0;   // status bits 0 to 7 when a speculating session started
+  uint16_t startFlags_;       // status bits 0 to 7 when a speculating session started
   FailureExit* exit_ = nullptr;
 };
 
