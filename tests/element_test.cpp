@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#ifndef _WIN32
+#include <pthread.h>
+#endif
 
 #include <new>
 #include <stdexcept>
@@ -480,6 +483,35 @@ TEST(ElementReentry, AForeignExceptionIsCaught) {
   t.e.ArgLinks[1] = TEventLink{};
   EXPECT_EQ(t.Calculate(Int(5)), Fires{Result(5.0)});
 }
+
+#ifndef _WIN32
+// A thread cancelled inside a link's handler (pthread_exit unwinds it) is not
+// caught as an error: the unwinding goes on through the evaluation, which
+// leaves the element idle, and the thread ends.
+TEST(ElementReentry, AThreadEndedInsideALinkIsNotCaught) {
+  struct Exit {
+    static void ZEMATH_REGISTER Read(void*, TData*, uint16_t) { pthread_exit(nullptr); }
+    static void* Run(void* target) {
+      ElementUnderTest& t = *static_cast<ElementUnderTest*>(target);
+      TData request;
+      Fill(request, Int(5));
+      FireLink(t.calculate, request);
+      return &t;  // not reached
+    }
+  };
+  ElementUnderTest t;
+  t.e.ArgLinks[0] = MakeLink(Exit::Read, nullptr, 0);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(&thread, nullptr, Exit::Run, &t), 0);
+  void* result = &t;
+  ASSERT_EQ(pthread_join(thread, &result), 0);
+  EXPECT_EQ(result, nullptr);
+  EXPECT_TRUE(t.fired.empty());
+  EXPECT_EQ(t.e.Running, nullptr);
+  t.e.ArgLinks[0] = TEventLink{};
+  EXPECT_EQ(t.Calculate(Int(5)), Fires{Result(5.0)});
+}
+#endif
 
 }  // namespace
 }  // namespace zemath::test
