@@ -101,10 +101,8 @@ class StartGate {
     open_.wait(lock, [this] { return isOpen_; });
   }
   void Open() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      isOpen_ = true;
-    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    isOpen_ = true;
     open_.notify_all();
   }
 
