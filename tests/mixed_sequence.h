@@ -14,6 +14,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -160,13 +161,21 @@ T* FromUserValue(uint32_t v) {
   return p;
 }
 
+using Sequence = std::span<const Step>;
+
+// Counts the events at point 1 (failed evaluations) as they are written.
+inline void CountEvent(uint32_t index, long long& failures) {
+  if (index == 1) ++failures;
+}
+
 // A host of the environment interface: its own host record and project, and
 // its own text blocks (constants, count -1), one per text step.
 class EnvSequenceHost {
  public:
-  explicit EnvSequenceHost(const host::Library& lib) : lib_(lib) {
+  explicit EnvSequenceHost(const host::Library& lib, Sequence sequence = kMixedSequence)
+      : lib_(lib), sequence_(sequence) {
     lib_.zeDllInit(OnEvent, OnData, UserValueOf(this), &record_);
-    for (const Step& s : kMixedSequence) blocks_.push_back(s.kind == dkString ? host::NewBlock(s.text, -1) : nullptr);
+    for (const Step& s : sequence_) blocks_.push_back(s.kind == dkString ? host::NewBlock(s.text, -1) : nullptr);
   }
   ~EnvSequenceHost() {
     // The library keeps no reference to a host's text (it copies it).
@@ -178,10 +187,11 @@ class EnvSequenceHost {
   // Runs the sequence once; out then holds exactly what it handed back.
   void RunSequence() {
     out.clear();
-    for (int i = 0; i < kRequestsPerSequence; ++i) Run(kMixedSequence[i], blocks_[i]);
+    for (size_t i = 0; i < sequence_.size(); ++i) Run(sequence_[i], blocks_[i]);
   }
 
   std::string out;
+  long long failures = 0;  // events at point 1 so far
 
  private:
   void Run(const Step& s, char* block) {
@@ -205,11 +215,14 @@ class EnvSequenceHost {
     const void* value = kind == dkInteger ? static_cast<const void*>(&v->IntValue)
                         : kind == dkReal  ? static_cast<const void*>(&v->RealValue)
                                           : v->StrValue;
-    PutEvent(FromUserValue<EnvSequenceHost>(user)->out, index, kind, value);
+    auto* host = FromUserValue<EnvSequenceHost>(user);
+    PutEvent(host->out, index, kind, value);
+    CountEvent(index, host->failures);
   }
   static void ZEMATH_REGISTER OnData(TData*, uint32_t, uint32_t) {}
 
   const host::Library& lib_;
+  Sequence sequence_;
   THostRecord* record_ = nullptr;  // never released, as no host record is
   std::vector<char*> blocks_;
 };
@@ -218,7 +231,8 @@ class EnvSequenceHost {
 // making one replaces whatever project the plain interface had.
 class PlainSequenceHost {
  public:
-  explicit PlainSequenceHost(const host::Library& lib) : lib_(lib) {
+  explicit PlainSequenceHost(const host::Library& lib, Sequence sequence = kMixedSequence)
+      : lib_(lib), sequence_(sequence) {
     lib_.DllInit(OnEvent, OnData, UserValueOf(this));
   }
   PlainSequenceHost(const PlainSequenceHost&) = delete;
@@ -226,10 +240,11 @@ class PlainSequenceHost {
 
   void RunSequence() {
     out.clear();
-    for (const Step& s : kMixedSequence) Run(s);
+    for (const Step& s : sequence_) Run(s);
   }
 
   std::string out;
+  long long failures = 0;  // events at point 1 so far
 
  private:
   void Run(const Step& s) {
@@ -249,11 +264,14 @@ class PlainSequenceHost {
   }
 
   static void ZEMATH_CDECL OnEvent(TDllData* d, uint32_t index, uint32_t user) {
-    PutEvent(FromUserValue<PlainSequenceHost>(user)->out, index, d->Kind, d->ValuePtr);
+    auto* host = FromUserValue<PlainSequenceHost>(user);
+    PutEvent(host->out, index, d->Kind, d->ValuePtr);
+    CountEvent(index, host->failures);
   }
   static void ZEMATH_CDECL OnData(TDllData*, uint32_t, uint32_t) {}
 
   const host::Library& lib_;
+  Sequence sequence_;
 };
 
 }  // namespace zemath::test
