@@ -24,13 +24,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,6 +36,7 @@
 #include "host/fpu.h"
 #include "host/library.h"
 #include "tests/mixed_sequence.h"
+#include "tests/start_gate.h"
 
 namespace zemath::bench {
 namespace {
@@ -45,8 +44,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using test::EnvSequenceHost;
 using test::Sequence;
+using test::StartGate;
 
-constexpr uint16_t kWords[] = {0x037F, 0x1332, 0x027F, 0x0F7F, 0x0B7F, 0x1322, 0x007F, 0x077F};
+constexpr auto& kWords = test::kThreadWords;
 constexpr int kWordCount = std::size(kWords);
 
 // Results only, under every one of the words: the mixed sequence's results
@@ -97,25 +97,6 @@ Reference MakeReference(Sequence sequence) {
   }
   return r;
 }
-
-// Opens once every thread waits at it.
-class StartGate {
- public:
-  void Wait() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    open_.wait(lock, [this] { return isOpen_; });
-  }
-  void Open() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    isOpen_ = true;
-    open_.notify_all();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable open_;
-  bool isOpen_ = false;
-};
 
 // One thread's count, read by the main thread while it runs.
 struct alignas(64) Worker {
@@ -206,11 +187,24 @@ void Scaling(const char* name, Sequence sequence, double seconds, int rounds) {
     std::printf("| %d | %.0f | %.0f | %.2fx |\n", counts[i], best[i], best[i] / counts[i], best[i] / best[0]);
 }
 
-long long ResidentKiB() {
-  std::ifstream f("/proc/self/statm");
-  long long size, resident;
-  f >> size >> resident;
-  return resident * sysconf(_SC_PAGESIZE) / 1024;
+// Resident memory in KiB, from /proc/self/status: anonymous (heap, stacks,
+// data) and file-backed (the code and read-only data of the program and its
+// libraries, mapped in as they are first touched).
+struct Resident {
+  long long anon = 0;
+  long long file = 0;
+};
+
+Resident ResidentKiB() {
+  std::ifstream f("/proc/self/status");
+  Resident r;
+  std::string key;
+  long long kib;
+  while (f >> key) {
+    if (key == "RssAnon:" && f >> kib) r.anon = kib;
+    if (key == "RssFile:" && f >> kib) r.file = kib;
+  }
+  return r;
 }
 
 long long HeapInUseKiB() {
@@ -223,20 +217,22 @@ bool Soak(int minutes) {
   Reference ref = MakeReference(test::kMixedSequence);
   std::printf("soak: 8 threads, one word each, %d minute(s); nproc %ld, load average %s\n", minutes,
               sysconf(_SC_NPROCESSORS_ONLN), LoadAverage().c_str());
-  std::printf("| minute | resident KiB | heap in use KiB |");
+  std::printf("| minute | resident KiB: anonymous | file-backed | heap in use KiB |");
   for (uint16_t w : kWords) std::printf(" 0x%04X req/s |", w);
-  std::printf("\n|--:|--:|--:|");
+  std::printf("\n|--:|--:|--:|--:|");
   for (int w = 0; w < kWordCount; ++w) std::printf("--:|");
   std::printf("\n");
   std::fflush(stdout);
   Crew crew(test::kMixedSequence, ref, kWordCount, false);
   std::vector<long long> before(kWordCount, 0);
-  long long resident1 = 0, heap1 = 0;
+  Resident resident1;
+  long long heap1 = 0;
   bool steady = true;
   for (int m = 1; m <= minutes; ++m) {
     std::this_thread::sleep_until(crew.Start() + std::chrono::minutes(m));
-    long long resident = ResidentKiB(), heap = HeapInUseKiB();
-    std::printf("| %d | %lld | %lld |", m, resident, heap);
+    Resident resident = ResidentKiB();
+    long long heap = HeapInUseKiB();
+    std::printf("| %d | %lld | %lld | %lld |", m, resident.anon, resident.file, heap);
     for (int t = 0; t < kWordCount; ++t) {
       long long now = crew.Repetitions(t);
       std::printf(" %.0f |", (now - before[t]) * static_cast<double>(test::kRequestsPerSequence) / 60);
@@ -247,7 +243,7 @@ bool Soak(int minutes) {
     if (m == 1) {
       resident1 = resident;
       heap1 = heap;
-    } else if (resident > resident1 * 1.01 || heap > heap1 * 1.01) {
+    } else if (resident.anon + resident.file > (resident1.anon + resident1.file) * 1.01 || heap > heap1 * 1.01) {
       steady = false;
     }
   }

@@ -18,11 +18,9 @@
 // process, as always.
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -31,6 +29,7 @@
 #include "host/fpu.h"
 #include "host_library.h"
 #include "mixed_sequence.h"
+#include "start_gate.h"
 #include "zemath.h"
 
 namespace {
@@ -40,17 +39,16 @@ using zemath::host::HostStatusWord;
 using zemath::host::SetHostControlWord;
 using zemath::test::EnvSequenceHost;
 using zemath::test::kRequestsPerSequence;
+using zemath::test::kThreadWords;
 using zemath::test::Lib;
 using zemath::test::PlainSequenceHost;
+using zemath::test::StartGate;
 
 long long requestsInAll = 1000000;
 bool maskedOnly = false;
 
-// The environment threads' words: all masked with 64-, 53- and 24-bit
-// precision, the three other rounding modes, and two that unmask (invalid,
-// zero-divide and overflow; those and underflow too). The plain thread runs
+// The environment threads run under kThreadWords, one each; the plain thread
 // under the word a Pascal host starts with.
-constexpr uint16_t kEnvWords[] = {0x037F, 0x1332, 0x027F, 0x0F7F, 0x0B7F, 0x1322, 0x007F, 0x077F};
 constexpr uint16_t kPlainWord = 0x1332;
 constexpr int kThreads = 9;
 
@@ -92,26 +90,6 @@ struct ThreadRun {
   std::string firstMismatch;  // what differed first, for the failure message
 };
 
-// Opens once every thread waits at it, so that all start (and make their
-// projects) together.
-class StartGate {
- public:
-  void Wait() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    open_.wait(lock, [this] { return isOpen_; });
-  }
-  void Open() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    isOpen_ = true;
-    open_.notify_all();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable open_;
-  bool isOpen_ = false;
-};
-
 // A thread's body: make the host's project, load the word once, then run the
 // sequence again and again, each repetition compared with the reference.
 template <class Host>
@@ -142,8 +120,8 @@ class Concurrency : public ::testing::Test {
 TEST_F(Concurrency, TheWordsGiveTheSequenceDifferentResults) {
   if (maskedOnly) GTEST_SKIP() << "under a race detector every word is the all-masked one";
   std::set<std::string> outputs;
-  for (uint16_t cw : kEnvWords) outputs.insert(Reference<EnvSequenceHost>(cw).output);
-  EXPECT_EQ(outputs.size(), std::size(kEnvWords));
+  for (uint16_t cw : kThreadWords) outputs.insert(Reference<EnvSequenceHost>(cw).output);
+  EXPECT_EQ(outputs.size(), std::size(kThreadWords));
   EXPECT_EQ(Reference<PlainSequenceHost>(kPlainWord).output, Reference<EnvSequenceHost>(kPlainWord).output);
 }
 
@@ -152,7 +130,7 @@ TEST_F(Concurrency, EveryThreadGivesWhatItsWordGivesAlone) {
   long long repetitions = (requestsInAll + kThreads * kRequestsPerSequence - 1) / (kThreads * kRequestsPerSequence);
   for (int t = 0; t < kThreads; ++t) {
     bool plain = t == kThreads - 1;
-    runs[t].cw = plain ? kPlainWord : kEnvWords[t];
+    runs[t].cw = plain ? kPlainWord : kThreadWords[t];
     runs[t].expected = plain ? Reference<PlainSequenceHost>(runs[t].cw) : Reference<EnvSequenceHost>(runs[t].cw);
     runs[t].repetitions = repetitions;
   }

@@ -109,6 +109,12 @@ constexpr Step kMixedSequence[] = {
 };
 constexpr int kRequestsPerSequence = sizeof kMixedSequence / sizeof kMixedSequence[0];
 
+// The hosts' control words, one per thread: all masked with 64-, 53- and
+// 24-bit precision, the three other rounding modes, and two that unmask
+// (invalid, zero-divide and overflow; those and underflow too). The sequence
+// gives each a different output.
+constexpr uint16_t kThreadWords[] = {0x037F, 0x1332, 0x027F, 0x0F7F, 0x0B7F, 0x1322, 0x007F, 0x077F};
+
 // Appends n bytes at p to out.
 inline void Put(std::string& out, const void* p, size_t n) { out.append(static_cast<const char*>(p), n); }
 
