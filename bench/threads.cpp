@@ -110,12 +110,9 @@ void Work(Sequence sequence, const Reference& ref, int word, bool cycle, StartGa
           const std::atomic<bool>& stop, Worker& worker) {
   gate.Wait();
   EnvSequenceHost host(library, sequence);
-  host::SetHostControlWord(kWords[word]);
   while (!stop.load(std::memory_order_relaxed)) {
-    if (cycle) {
-      word = (word + 1) % kWordCount;
-      host::SetHostControlWord(kWords[word]);
-    }
+    if (cycle) word = (word + 1) % kWordCount;
+    host::SetHostControlWord(kWords[word]);
     host.RunSequence();
     if (host.out != ref.output[word]) worker.mismatches.fetch_add(1, std::memory_order_relaxed);
     worker.repetitions.fetch_add(1, std::memory_order_relaxed);
