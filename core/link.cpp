@@ -1,16 +1,27 @@
 // The dispatcher, through which every link fires, and the link operations.
 #include "core/link.h"
 
+#include <mutex>
+
 namespace zemath {
 namespace {
 
 void DispatchNothing(const TEventLink&, TData&) {}
 
+// Guards the one write of LinkDispatcher. Projects may be created on several
+// threads while others already fire links, which read the pointer without a
+// lock: only the first creation writes it, and every later one, finding it
+// set under the same lock, orders its own thread's reads after that write.
+std::mutex dispatcherLock;
+
 }  // namespace
 
 TDispatcher LinkDispatcher = DispatchNothing;
 
-void InstallDispatcher() { LinkDispatcher = StandardDispatcher; }
+void InstallDispatcher() {
+  std::lock_guard<std::mutex> lock(dispatcherLock);
+  if (LinkDispatcher != StandardDispatcher) LinkDispatcher = StandardDispatcher;
+}
 
 void StandardDispatcher(const TEventLink& first, TData& value) {
   // A loop, not recursion: a forwarding chain of any length runs in one frame.

@@ -32,6 +32,9 @@ using TDispatcher = void (*)(const TEventLink& link, TData& value);
 // nothing; InstallDispatcher sets it to StandardDispatcher.
 extern TDispatcher LinkDispatcher;
 
+// Sets LinkDispatcher to StandardDispatcher, under a lock and only when it is
+// not that already, so that projects made on parallel threads never write it
+// while another thread reads it in FireLink.
 void InstallDispatcher();
 // Calls the link's handler, then follows NextLink while a handler leaves
 // dkForward set (clearing it each time), until a link is unconnected.

@@ -53,6 +53,34 @@
  * next GetVar. The texts from _ze_PointsInfo stay valid while the library is
  * loaded.
  *
+ * Threads. The library starts no threads, and nothing it locks changes what
+ * a host sees. Each call runs on the calling thread under that thread's x87
+ * control word, and every host procedure is called on it before the call
+ * returns.
+ *   - Each environment project (one per _ze_DllInit) may be driven from a
+ *     thread of its own, in parallel with the others. _ze_DllInit,
+ *     _ze_PointsInfo and _ze_Icon may be called from any thread at any time.
+ *   - One project must never be entered from two threads at once. A host
+ *     that shares a project between threads holds its own lock around every
+ *     call into it (_ze_doWork and _ze_GetVar with its record; doWork and
+ *     GetVar). The host procedures run inside that call, so they must not
+ *     wait for that lock themselves. The TData a host passes to _ze_doWork
+ *     or _ze_GetVar is worked on in place: no other thread may touch it
+ *     during the call.
+ *   - The plain interface has exactly one project for the whole process (the
+ *     last DllInit's) and one kept GetVar answer: DllInit, doWork and GetVar
+ *     count as calls into that one project, so only one thread at a time may
+ *     be in any of them. They may run in parallel with environment projects
+ *     on other threads.
+ *   - A host that breaks the rule is neither stopped nor told. Two threads in
+ *     one project overwrite each other's evaluation state: either may receive
+ *     a wrong result, the other's result or a false error, and a text that
+ *     one thread replaces while the other is reading it is freed under it,
+ *     which can crash the process. A DllInit while another thread is in
+ *     doWork or GetVar may send that call's events to the old or the new
+ *     procedures, and a GetVar on one thread ends the life of the value
+ *     whose address another thread's GetVar handed back.
+ *
  * Errors. An evaluation error never makes an exported call fail: it arrives
  * at event point 1. So does any C++ exception raised while an evaluation
  * runs, exhausted memory included, and one thrown by a host procedure that

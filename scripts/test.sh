@@ -2,6 +2,7 @@
 # Builds both targets (linux-i386 natively, mingw-i686 for wine) and runs every
 # test; then the whole suite again under AddressSanitizer and UBSan
 # (linux-i386-asan), zecalc under valgrind's memcheck over the test corpus,
+# the concurrency test under valgrind's race detectors (helgrind and DRD),
 # each fuzz target for a short, fixed number of inputs, and the release: both
 # archives (scripts/package.sh), each target installed and each archive
 # unpacked, with hosts built against only those files. Exits non-zero
@@ -35,6 +36,9 @@ done
 
 echo "== leak check"
 step bash scripts/leakcheck.sh build/linux-i386
+
+echo "== race detectors"
+step bash scripts/racecheck.sh build/linux-i386
 
 echo "== fuzz targets, 20000 inputs each"
 step bash scripts/fuzz.sh --runs 20000
