@@ -87,9 +87,12 @@ class TZEMathParse {
     CalculateIn<FpuModeRequest::Fastest>(target, data, index);
   }
   // Calculate with the FPU mode asked of its evaluations: tests run requests
-  // in the exact mode throughout, to compare them with the fastest road.
+  // in the exact mode throughout, to compare them with the fastest road. Not
+  // checked for references bound to null in the sanitizer build: its catch of
+  // a thread's forced unwinding binds one, which has no object.
   template <FpuModeRequest kMode>
-  static void ZEMATH_REGISTER CalculateIn(void* target, TData* data, uint16_t index);
+  __attribute__((no_sanitize("null"))) static void ZEMATH_REGISTER CalculateIn(void* target, TData* data,
+                                                                               uint16_t index);
   // A dkString replaces the text; any other kind is ignored.
   static void ZEMATH_REGISTER ChangeExpression(void* target, TData* data, uint16_t index);
 
