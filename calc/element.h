@@ -81,11 +81,6 @@ class TZEMathParse {
 
   // Inputs, as link handlers: the target is the element; neither looks at the
   // index or changes the value it is given.
-  // Evaluates the text for the value that comes with the request, then fires
-  // exactly one of ResultLink and AuxLink.
-  static void ZEMATH_REGISTER Calculate(void* target, TData* data, uint16_t index) {
-    CalculateIn<FpuModeRequest::Fastest>(target, data, index);
-  }
   // Calculate with the FPU mode asked of its evaluations: tests run requests
   // in the exact mode throughout, to compare them with the fastest road. Not
   // checked for references bound to null in the sanitizer build: its catch of
@@ -93,6 +88,11 @@ class TZEMathParse {
   template <FpuModeRequest kMode>
   __attribute__((no_sanitize("null"))) static void ZEMATH_REGISTER CalculateIn(void* target, TData* data,
                                                                                uint16_t index);
+  // Evaluates the text for the value that comes with the request, then fires
+  // exactly one of ResultLink and AuxLink.
+  // speed (step 6): the handler itself, not a call of it, so a request
+  // makes no extra call on its way in.
+  static constexpr TLinkHandler Calculate = &CalculateIn<FpuModeRequest::Fastest>;
   // A dkString replaces the text; any other kind is ignored.
   static void ZEMATH_REGISTER ChangeExpression(void* target, TData* data, uint16_t index);
 
