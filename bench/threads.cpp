@@ -209,6 +209,22 @@ long long HeapInUseKiB() {
   return static_cast<long long>(m.uordblks + m.hblkhd) / 1024;
 }
 
+struct Sample {
+  Resident resident;
+  long long heap;
+};
+
+// Samples the memory and prints it as one row, with each thread's requests
+// per second over the minute.
+Sample PrintRow(int minute, const std::vector<double>& rates) {
+  Sample s{ResidentKiB(), HeapInUseKiB()};
+  std::printf("| %d | %lld | %lld | %lld |", minute, s.resident.anon, s.resident.file, s.heap);
+  for (double r : rates) std::printf(" %.0f |", r);
+  std::printf("\n");
+  std::fflush(stdout);
+  return s;
+}
+
 // Returns false when memory grew by more than 1 % after the first minute.
 bool Soak(int minutes) {
   Reference ref = MakeReference(test::kMixedSequence);
@@ -219,28 +235,26 @@ bool Soak(int minutes) {
   std::printf("\n|--:|--:|--:|--:|");
   for (int w = 0; w < kWordCount; ++w) std::printf("--:|");
   std::printf("\n");
-  std::fflush(stdout);
+  // Minute 0, before the threads start: the sampling and printing code is
+  // then mapped in already, and adds no file-backed pages to a later sample.
+  std::vector<double> rates(kWordCount, 0.0);
+  PrintRow(0, rates);
   Crew crew(test::kMixedSequence, ref, kWordCount, false);
   std::vector<long long> before(kWordCount, 0);
-  Resident resident1;
-  long long heap1 = 0;
+  Sample first{};
   bool steady = true;
   for (int m = 1; m <= minutes; ++m) {
     std::this_thread::sleep_until(crew.Start() + std::chrono::minutes(m));
-    Resident resident = ResidentKiB();
-    long long heap = HeapInUseKiB();
-    std::printf("| %d | %lld | %lld | %lld |", m, resident.anon, resident.file, heap);
     for (int t = 0; t < kWordCount; ++t) {
       long long now = crew.Repetitions(t);
-      std::printf(" %.0f |", (now - before[t]) * static_cast<double>(test::kRequestsPerSequence) / 60);
+      rates[t] = (now - before[t]) * static_cast<double>(test::kRequestsPerSequence) / 60;
       before[t] = now;
     }
-    std::printf("\n");
-    std::fflush(stdout);
+    Sample s = PrintRow(m, rates);
     if (m == 1) {
-      resident1 = resident;
-      heap1 = heap;
-    } else if (resident.anon + resident.file > (resident1.anon + resident1.file) * 1.01 || heap > heap1 * 1.01) {
+      first = s;
+    } else if (s.resident.anon + s.resident.file > (first.resident.anon + first.resident.file) * 1.01 ||
+               s.heap > first.heap * 1.01) {
       steady = false;
     }
   }
