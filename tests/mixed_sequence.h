@@ -20,6 +20,7 @@
 
 #include "host/library.h"
 #include "host/text_block.h"
+#include "host/user_value.h"
 #include "zemath.h"
 
 namespace zemath::test {
@@ -154,19 +155,6 @@ inline void PutIcon(const host::Library& lib, std::string& out) {
   Put(out, &icon, sizeof icon);
 }
 
-inline uint32_t UserValueOf(const void* p) {
-  uint32_t v;
-  std::memcpy(&v, &p, sizeof v);
-  return v;
-}
-
-template <typename T>
-T* FromUserValue(uint32_t v) {
-  T* p;
-  std::memcpy(&p, &v, sizeof p);
-  return p;
-}
-
 using Sequence = std::span<const Step>;
 
 // Counts the events at point 1 (failed evaluations) as they are written.
@@ -180,7 +168,7 @@ class EnvSequenceHost {
  public:
   explicit EnvSequenceHost(const host::Library& lib, Sequence sequence = kMixedSequence)
       : lib_(lib), sequence_(sequence) {
-    lib_.zeDllInit(OnEvent, OnData, UserValueOf(this), &record_);
+    lib_.zeDllInit(OnEvent, OnData, host::UserValueOf(this), &record_);
     for (const Step& s : sequence_) blocks_.push_back(s.kind == dkString ? host::NewBlock(s.text, -1) : nullptr);
   }
   ~EnvSequenceHost() {
@@ -221,9 +209,9 @@ class EnvSequenceHost {
     const void* value = kind == dkInteger ? static_cast<const void*>(&v->IntValue)
                         : kind == dkReal  ? static_cast<const void*>(&v->RealValue)
                                           : v->StrValue;
-    auto* host = FromUserValue<EnvSequenceHost>(user);
-    PutEvent(host->out, index, kind, value);
-    CountEvent(index, host->failures);
+    auto* self = host::FromUserValue<EnvSequenceHost>(user);
+    PutEvent(self->out, index, kind, value);
+    CountEvent(index, self->failures);
   }
   static void ZEMATH_REGISTER OnData(TData*, uint32_t, uint32_t) {}
 
@@ -239,7 +227,7 @@ class PlainSequenceHost {
  public:
   explicit PlainSequenceHost(const host::Library& lib, Sequence sequence = kMixedSequence)
       : lib_(lib), sequence_(sequence) {
-    lib_.DllInit(OnEvent, OnData, UserValueOf(this));
+    lib_.DllInit(OnEvent, OnData, host::UserValueOf(this));
   }
   PlainSequenceHost(const PlainSequenceHost&) = delete;
   PlainSequenceHost& operator=(const PlainSequenceHost&) = delete;
@@ -270,9 +258,9 @@ class PlainSequenceHost {
   }
 
   static void ZEMATH_CDECL OnEvent(TDllData* d, uint32_t index, uint32_t user) {
-    auto* host = FromUserValue<PlainSequenceHost>(user);
-    PutEvent(host->out, index, d->Kind, d->ValuePtr);
-    CountEvent(index, host->failures);
+    auto* self = host::FromUserValue<PlainSequenceHost>(user);
+    PutEvent(self->out, index, d->Kind, d->ValuePtr);
+    CountEvent(index, self->failures);
   }
   static void ZEMATH_CDECL OnData(TDllData*, uint32_t, uint32_t) {}
 

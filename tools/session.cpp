@@ -9,6 +9,7 @@
 
 #include "host/fpu.h"
 #include "host/text_block.h"
+#include "host/user_value.h"
 
 namespace zecalc {
 
@@ -17,19 +18,6 @@ namespace {
 // A data procedure is part of every initialisation; the library never calls it.
 void ZEMATH_CDECL IgnorePlainData(TDllData*, uint32_t, uint32_t) {}
 void ZEMATH_REGISTER IgnoreEnvData(TData*, uint32_t, uint32_t) {}
-
-uint32_t UserValueOf(void* p) {
-  uint32_t v;
-  std::memcpy(&v, &p, sizeof v);
-  return v;
-}
-
-template <typename T>
-T* FromUserValue(uint32_t v) {
-  T* p;
-  std::memcpy(&p, &v, sizeof p);
-  return p;
-}
 
 // A constant text block (count -1) for the environment interface, freed
 // after the call; null for the empty text, as the library's own texts are.
@@ -67,10 +55,10 @@ Session::Session(const zemath::host::Library& lib, bool env, std::optional<uint1
     : lib_(lib), env_(env), fpu_(fpu) {
   FpuScope scope(fpu_);
   if (env_) {
-    lib_.zeDllInit(OnEnvEvent, IgnoreEnvData, UserValueOf(this), &host_);
+    lib_.zeDllInit(OnEnvEvent, IgnoreEnvData, zemath::host::UserValueOf(this), &host_);
     kept_host_record = host_;
   } else {
-    lib_.DllInit(OnPlainEvent, IgnorePlainData, UserValueOf(this));
+    lib_.DllInit(OnPlainEvent, IgnorePlainData, zemath::host::UserValueOf(this));
   }
 }
 
@@ -138,7 +126,7 @@ void ZEMATH_CDECL Session::OnPlainEvent(TDllData* data, uint32_t index, uint32_t
   e.kind = data->Kind;
   if (e.kind == dkInteger) std::memcpy(&e.integer, data->ValuePtr, 4);
   if (e.kind == dkReal) std::memcpy(&e.real_bits, data->ValuePtr, 8);
-  FromUserValue<Session>(user_value)->events_.push_back(e);
+  zemath::host::FromUserValue<Session>(user_value)->events_.push_back(e);
 }
 
 void ZEMATH_REGISTER Session::OnEnvEvent(TData* data, uint32_t index, uint32_t user_value) {
@@ -147,7 +135,7 @@ void ZEMATH_REGISTER Session::OnEnvEvent(TData* data, uint32_t index, uint32_t u
   e.kind = data->Kind & 0x7F;
   if (e.kind == dkInteger) e.integer = data->IntValue;
   if (e.kind == dkReal) std::memcpy(&e.real_bits, &data->RealValue, 8);
-  FromUserValue<Session>(user_value)->events_.push_back(e);
+  zemath::host::FromUserValue<Session>(user_value)->events_.push_back(e);
 }
 
 }  // namespace zecalc
