@@ -7,18 +7,12 @@
 namespace zemath {
 namespace {
 
-// left := left op right, each operand loaded, the result stored.
+// left := left * right or left / right, each operand loaded, the result
+// stored (the sum's own operations are ApplySum).
 [[gnu::noinline]] void Apply(const FpuSession& fpu, Op op, double& left, const double& right) {
   Extended a = fpu.Load(left);
   Extended b = fpu.Load(right);
-  Extended r;
-  switch (op) {
-    case Op::Add: r = fpu.Add(a, b); break;
-    case Op::Sub: r = fpu.Sub(a, b); break;
-    case Op::Mul: r = fpu.Mul(a, b); break;
-    default: r = fpu.Div(a, b); break;
-  }
-  fpu.Store(r, left);
+  fpu.Store(op == Op::Mul ? fpu.Mul(a, b) : fpu.Div(a, b), left);
 }
 
 // The zero rule of "/", "div" and "mod": a right operand equal to zero (of

@@ -169,9 +169,6 @@ class FpuSession {
   // The integer store rounding toward zero, whatever the rounding mode.
   int64_t TruncToInt64(Extended x) const;
 
-  // While alive, host code (a link handler, an accessor entry) runs under the
-  // caller's own control word. Afterwards the session masks again, taking the
-  // control word the host code left as the caller's settings from then on.
   // The operations again, as two sets for the steps that run many of them in
   // a row (the digits of a literal, the terms of a sum): the bare
   // instructions, and the session's exact ones. WithOps runs such steps with
@@ -186,9 +183,9 @@ class FpuSession {
   };
   struct ExactOps {
     const FpuSession& fpu;
-    Extended Add(Extended a, Extended b) const { return fpu.Checked(x87::Add(a, b)); }
-    Extended Sub(Extended a, Extended b) const { return fpu.Checked(x87::Sub(a, b)); }
-    Extended Mul(Extended a, Extended b) const { return fpu.Checked(x87::Mul(a, b)); }
+    Extended Add(Extended a, Extended b) const { return fpu.Add(a, b); }
+    Extended Sub(Extended a, Extended b) const { return fpu.Sub(a, b); }
+    Extended Mul(Extended a, Extended b) const { return fpu.Mul(a, b); }
     Extended Load(const double& d) const { return fpu.Load(d); }
     void Store(Extended x, double& d) const { fpu.Store(x, d); }
   };
@@ -200,6 +197,10 @@ class FpuSession {
       steps(BareOps{});
   }
 
+  // While alive, host code (a link handler, an accessor entry) runs under the
+  // caller's own control word; a speculating session checks first and is
+  // exact from then on. Afterwards the session masks again, taking the
+  // control word the host code left as the caller's settings from then on.
   class HostCall {
    public:
     explicit HostCall(FpuSession& s) : s_(s) {

@@ -48,14 +48,15 @@ std::string Word(uint16_t cw) {
 
 using Conversion = void (*)(const FpuSession&, std::string_view, double&);
 
-// One conversion in a session of its own under the host word cw. Exact: a
-// conversion on its own has no replay to fall back on, so a fault must end it
-// where it happens (under a masking word the session runs bare regardless).
-Outcome Convert(Conversion convert, std::string_view text, uint16_t cw) {
+// One conversion in a session of its own under the host word cw, in the
+// given mode. A conversion on its own has no replay to fall back on, so the
+// fastest mode is asked for only where it cannot speculate.
+Outcome Convert(Conversion convert, std::string_view text, uint16_t cw,
+                FpuModeRequest mode = FpuModeRequest::ExactOnly) {
   test::HostControlWordScope host(cw);
   Outcome out{false, 0, -1};
   try {
-    FpuSession fpu(FpuModeRequest::ExactOnly);
+    FpuSession fpu(mode);
     double v;
     convert(fpu, text, v);
     out.ok = true;
@@ -90,7 +91,9 @@ std::vector<std::string> RealTokens(std::string_view text, bool* whole = nullptr
 void ExpectConversionAsPlain(std::string_view text) {
   for (uint16_t cw : HostWords()) {
     Outcome want = Convert(test::PlainTextToReal, text, cw);
-    EXPECT_EQ(Describe(Convert(TextToReal, text, cw)), Describe(want))
+    // The bare digit steps where every exception is masked, the exact ones elsewhere.
+    FpuModeRequest mode = (cw & 0x3F) == 0x3F ? FpuModeRequest::Fastest : FpuModeRequest::ExactOnly;
+    EXPECT_EQ(Describe(Convert(TextToReal, text, cw, mode)), Describe(want))
         << "TextToReal(\"" << text << "\") under " << Word(cw);
   }
 }
