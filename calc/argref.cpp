@@ -2,12 +2,15 @@
 // evaluation through the argument's data link, and the indexed forms "%n(i)",
 // "%n[i]" and "%n[i, j]". What the links and the accessor entries run is host
 // code: it runs under the caller's own control word.
+//
+// Failures leave through the evaluation's failure exit. Own nothing in this
+// file's frames; keep what must outlive a failure in the evaluation; a host
+// call ends speculation.
 #include "calc/argref.h"
 
 #include "calc/parsing.h"
 #include "core/accessor.h"
 #include "core/data_ops.h"
-#include "platform/exception.h"
 #include "platform/number_text.h"
 #include "platform/real_bits.h"
 #include "platform/real_math.h"
@@ -48,40 +51,40 @@ TData& Fresh(TData& record) {
 
 // Each of these calls out of the element, under the caller's control word.
 [[gnu::noinline]] void FetchPlain(TZEMathParse& e, const TEventLink& link, TData& out) {
-  FpuSession::HostCall host(Fpu(e));
-  out = FetchDataOr(e.InData, link);
+  Fpu(e).CallHost([&] { out = FetchDataOr(e.InData, link); });
 }
 
 void FetchIndexed(TZEMathParse& e, TData& record, const TEventLink& link) {
-  FpuSession::HostCall host(Fpu(e));
-  FetchData(record, link);
+  Fpu(e).CallHost([&] { FetchData(record, link); });
 }
 
 const TArrayAccessor* FetchArrayOf(TZEMathParse& e, const TEventLink& link) {
-  FpuSession::HostCall host(Fpu(e));
-  return FetchArray(link);
+  const TArrayAccessor* acc;
+  Fpu(e).CallHost([&] { acc = FetchArray(link); });
+  return acc;
 }
 
 const TMatrixAccessor* FetchMatrixOf(TZEMathParse& e, const TEventLink& link) {
-  FpuSession::HostCall host(Fpu(e));
-  return FetchMatrix(link);
+  const TMatrixAccessor* acc;
+  Fpu(e).CallHost([&] { acc = FetchMatrix(link); });
+  return acc;
 }
 
 bool GetItem(TZEMathParse& e, const TArrayAccessor& acc, TData& index, TData& out) {
-  FpuSession::HostCall host(Fpu(e));
-  return acc.GetItem(acc.Context, &index, &out) != 0;  // only AL counts
+  bool found;
+  Fpu(e).CallHost([&] { found = acc.GetItem(acc.Context, &index, &out) != 0; });  // only AL counts
+  return found;
 }
 
 void GetCell(TZEMathParse& e, const TMatrixAccessor& acc, int32_t x, int32_t y, TData& out) {
-  FpuSession::HostCall host(Fpu(e));
-  acc.GetCell(acc.Context, x, y, &out);
+  Fpu(e).CallHost([&] { acc.GetCell(acc.Context, x, y, &out); });
 }
 
 // matrix -> "%" n "[" sum "," sum "]", entered on the ",". The matrix is
 // asked for before the second index is read.
 [[gnu::noinline]] void ParseMatrixForm(TZEMathParse& e, const TEventLink& link, const double& i, double& result) {
   const TMatrixAccessor* acc = FetchMatrixOf(e, link);
-  if (!acc) Fail(e, errNoData);
+  if (!acc) FailNoData(e, "no matrix for this argument");
   double j;
   ParseSumAfter(e, j);
   Expect(e, ']');
@@ -89,7 +92,7 @@ void GetCell(TZEMathParse& e, const TMatrixAccessor& acc, int32_t x, int32_t y, 
   int32_t y = CellIndex(Fpu(e), j);
   TData& out = Fresh(Records(e).Reply);
   GetCell(e, *acc, x, y, out);
-  if (out.Kind == dkNone) Fail(e, errNoData);
+  if (out.Kind == dkNone) FailNoData(e, "no value for this cell");
   DataToReal(Fpu(e), out, result);
   NextToken(e);
 }
@@ -104,12 +107,12 @@ void GetCell(TZEMathParse& e, const TMatrixAccessor& acc, int32_t x, int32_t y, 
     return;
   }
   const TArrayAccessor* acc = FetchArrayOf(e, link);
-  if (!acc) Fail(e, errNoData);
+  if (!acc) FailNoData(e, "no array for this argument");
   Expect(e, ']');
   TData& index = Fresh(Records(e).Query);
   MakeIndexRecord(index, i);
   TData& out = Fresh(Records(e).Reply);
-  if (!GetItem(e, *acc, index, out)) Fail(e, errNoData);
+  if (!GetItem(e, *acc, index, out)) FailNoData(e, "no value for this item");
   DataToReal(Fpu(e), out, result);  // an item left at dkNone reads as 0
   NextToken(e);
 }
@@ -123,7 +126,7 @@ void GetCell(TZEMathParse& e, const TMatrixAccessor& acc, int32_t x, int32_t y, 
   TData& record = Fresh(Records(e).Query);
   MakeIndexRecord(record, i);
   FetchIndexed(e, record, link);
-  if (record.Kind == dkNone) Fail(e, errNoData);
+  if (record.Kind == dkNone) FailNoData(e, "no value for this index");
   DataToReal(Fpu(e), record, result);
   NextToken(e);
 }
@@ -157,14 +160,14 @@ void ReadPlain(TZEMathParse& e, size_t k, const TEventLink& link, double& result
 // argref -> "%" integer [ "(" sum ")" | "[" sum [ "," sum ] "]" ]
 void ParseArgRef(TZEMathParse& e, double& result) {
   NextToken(e);
-  if (e.TokenKind != tokInteger) FailSyntax(e);
+  if (e.TokenKind != tokInteger) FailExpected(e, "argument number expected after '%'");
   int32_t n = DigitsToInt(e.Token);  // TextToInt of the digits: wraps modulo 2^32
   if (n == 0) {
     CopyReal(result, e.LastResult);
     NextToken(e);
     return;
   }
-  if (n < 0 || n > e.ArgCount || !HasArgument(e, static_cast<size_t>(n))) FailSyntax(e);
+  if (n < 0 || n > e.ArgCount || !HasArgument(e, static_cast<size_t>(n))) FailSyntax(e, "no such argument");
   size_t k = static_cast<size_t>(n - 1);
   // A copy: the link record stays as it was when the reference was read.
   TEventLink link = e.ArgLinks[k];

@@ -1,4 +1,8 @@
 // The operations of "*", "/", "div", "mod" and "^".
+//
+// Failures leave through the evaluation's failure exit. Own nothing in this
+// file's frames; keep what must outlive a failure in the evaluation; a host
+// call ends speculation.
 #include "calc/arithmetic.h"
 
 #include "platform/exception.h"
@@ -30,7 +34,7 @@ bool IsZeroOrNaN(const FpuSession& fpu, const double& right) {
 void IntegerDivide(const FpuSession& fpu, Op op, double& left, const double& right) {
   int64_t d = RoundToInt64(fpu, fpu.Load(right));
   int64_t n = RoundToInt64(fpu, fpu.Load(left));
-  if (d == 0) fpu.Fail(errIntegerDivide);
+  if (d == 0) fpu.Fault(errIntegerDivide);
   int64_t r;
   if (d == -1)
     r = op == Op::IntMod ? 0 : static_cast<int64_t>(0u - static_cast<uint64_t>(n));

@@ -114,15 +114,14 @@ void ZEMATH_REGISTER TZEMathParse::CalculateIn(void* target, TData* data, uint16
 
   // The protected step: evaluate, store the result, form the integer result,
   // mark the element idle. A failure of the evaluation jumps back to its
-  // start with the code (FpuSession::Fail), with nothing thrown or allocated;
-  // anything raised by other code (exhausted memory, a link handler's
-  // exception) is caught and reported as error kind 1, or as the kind of the
-  // library's error object, but for the unwinding of a cancelled thread,
-  // which must go on. A speculating run that found a flag up the caller
-  // unmasks is run again exactly, from the state before it.
-  // speed (step 2): all of it in the handler itself (a function that sets a
-  // jump target is never expanded into another), so a request makes no call
-  // for its own steps.
+  // start with the code (platform/failure.h), with nothing thrown or
+  // allocated; anything raised by host code (a link handler's exception) is
+  // caught and reported as error kind 1, or as the kind of the library's
+  // error object, but for the unwinding of a cancelled thread, which must go
+  // on. A speculating run that found a flag up the caller unmasks is run
+  // again exactly, from the state before it.
+  // speed (step 2): all of it in the handler itself, so a request makes no
+  // call for its own steps (bench/README.md says why it takes this shape).
   // The session and the busy mark end with each run, so the outputs fire
   // under the caller's own control word, and a receiver may send this element
   // a new request that runs completely. What a receiver raises is not caught.
@@ -133,12 +132,10 @@ void ZEMATH_REGISTER TZEMathParse::CalculateIn(void* target, TData* data, uint16
   for (;;) {
     Evaluation ev(mode);
     BusyMark busy(e, ev);
-    FpuSession::FailureExit exit;
-    ev.Fpu.Arm(&exit);
     if (ev.Fpu.Speculating()) before.Take(e);
     outcome = Outcome::Completed;
     try {
-      if (ZE_SET_FAILURE_EXIT(exit) == 0) {
+      if (ZE_SET_FAILURE_EXIT(ev.Exit) == 0) {
         double result;
         EvaluateExpression(e, result);
         CopyReal(e.LastResult, result);
@@ -148,9 +145,9 @@ void ZEMATH_REGISTER TZEMathParse::CalculateIn(void* target, TData* data, uint16
         }
         e.Pos = -1;
       } else {
-        outcome = exit.code == 0           ? Outcome::Replay
-                  : exit.code == errSyntax ? Outcome::SyntaxError
-                                           : Outcome::OtherError;
+        outcome = ev.Exit.code == kStoppedForReplay ? Outcome::Replay
+                  : ev.Exit.code == errSyntax       ? Outcome::SyntaxError
+                                                    : Outcome::OtherError;
       }
     } catch (const abi::__forced_unwind&) {
       throw;

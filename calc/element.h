@@ -12,6 +12,7 @@
 #include "core/data.h"
 #include "calc/token_text.h"
 #include "core/link.h"
+#include "platform/failure.h"
 #include "platform/fpu.h"
 
 namespace zemath {
@@ -32,14 +33,15 @@ inline constexpr char kEndMark = '\x01';
 // Pos is 16 bits wide, so a longer text cannot be scanned.
 inline constexpr size_t kMaxExprLength = 32766;
 
-// What one evaluation needs beyond the element's fields: the FPU session that
-// gives it the caller's settings, the nesting depth, and the records of the
-// data requests of argument references. The records live here, not in the
-// frames that fill them, because a failure jumps past those frames
-// (FpuSession::Fail): whatever text an answer holds is released with the
-// evaluation.
+// What one evaluation needs beyond the element's fields: its failure exit,
+// the FPU session that gives it the caller's settings, the nesting depth, and
+// the records of the data requests of argument references. The records live
+// here, not in the frames that fill them, because a failure jumps past those
+// frames (platform/failure.h): whatever text an answer holds is released with
+// the evaluation. After a failure the exit holds its code and reason.
 struct Evaluation {
-  explicit Evaluation(FpuModeRequest request) : Fpu(request) {}
+  explicit Evaluation(FpuModeRequest request) : Fpu(Exit, request) {}
+  FailureExit Exit;  // set by the calculate handler before the evaluation starts
   FpuSession Fpu;
   int Depth = 0;
   struct Records {

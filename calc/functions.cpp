@@ -2,6 +2,10 @@
 // and the evaluator that reads a function's argument list and applies its formula.
 // Every formula runs operation by operation in the extended format through the
 // evaluation's FPU session, so the caller's masks, rounding and precision rule.
+//
+// Failures leave through the evaluation's failure exit. Own nothing in this
+// file's frames; keep what must outlive a failure in the evaluation; a host
+// call ends speculation.
 #include "calc/functions.h"
 
 #include <array>
@@ -348,7 +352,7 @@ uint8_t FunctionNumber(std::string_view name) {
 // function's group. Each argument is evaluated completely before the next
 // separator is looked at, and the value is computed before the ")" is checked.
 void EvalFunction(TZEMathParse& e, double& result, uint8_t number) {
-  if (number < 1 || number > kFunctions.size()) FailSyntax(e);
+  if (number < 1 || number > kFunctions.size()) FailSyntax(e, "unknown name");
   const FunctionRow& f = kFunctions[number - 1];
   NextToken(e);
   Expect(e, '(');
@@ -360,7 +364,7 @@ void EvalFunction(TZEMathParse& e, double& result, uint8_t number) {
       f.formula(fpu, result, y, e.AngleFactor);
       break;
     case Arguments::Two:
-      if (!NextArgument(e, y)) FailSyntax(e);
+      if (!NextArgument(e, y)) FailExpected(e, "',' expected");
       f.formula(fpu, result, y, e.AngleFactor);
       break;
     case Arguments::Step:

@@ -6,6 +6,10 @@
 // speed: the constructs that exist only for speed say so where they stand,
 // with the step of bench/README.md ("What each optimisation bought") that
 // added them.
+//
+// Failures leave through the evaluation's failure exit. Own nothing in this
+// file's frames; keep what must outlive a failure in the evaluation; a host
+// call ends speculation.
 #include "calc/grammar.h"
 
 #include <algorithm>
@@ -56,11 +60,12 @@ void EvaluateExpression(TZEMathParse& e, double& result) {
   }
   if (e.Pos >= 0) CopyReal(e.LastResult, e.DefaultValue);  // the previous one failed
   e.Pos = 1;
-  if (!FitsPos(e.ExprText)) FailSyntax(e);
+  Fpu(e).FailOnPendingFlag();  // a flag the host left up ends it before it starts
+  if (!FitsPos(e.ExprText)) FailSyntax(e, "text longer than 32,766 characters");
   e.Running->Depth = 0;
   NextToken(e);
   ParseSum(e, result);
-  if (e.TokenKind != tokEnd) FailSyntax(e);
+  if (e.TokenKind != tokEnd) FailExpected(e, "operator expected");
 }
 
 // sum -> product { ("+" | "-") product }
@@ -79,7 +84,7 @@ void ParseSum(TZEMathParse& e, double& result) {
   // comes through here, so this one count bounds the recursion. A raise ends
   // the evaluation, so only the normal path has to count back down.
   int& depth = e.Running->Depth;
-  if (depth > kMaxNesting) FailSyntax(e);
+  if (depth > kMaxNesting) FailSyntax(e, "nesting deeper than 64");
   ++depth;
   double right;
   double* operand = &result;
@@ -178,7 +183,7 @@ void ParseFunction(TZEMathParse& e, double& result);
   } else if (TokenIs(e, '(')) {
     ParseParenthesized(e, result);
   } else {
-    FailSyntax(e);  // ")", "," or a bracket where an operand must begin
+    FailOperandExpected(e);  // ")", "," or a bracket where an operand must begin
   }
   NextToken(e);
 }
@@ -226,7 +231,10 @@ void ParseFunction(TZEMathParse& e, double& result);
 [[gnu::noinline]] void ParseFunction(TZEMathParse& e, double& result) {
   // speed (step 2): the name found by its packed form
   uint8_t number = e.TokenKind == tokName && e.Token.size() <= 8 ? FunctionNumberOfKey(e.Token.Packed()) : 0;
-  if (number == 0) FailSyntax(e);
+  if (number == 0) {
+    if (e.TokenKind == tokName) FailSyntax(e, "unknown name");
+    FailOperandExpected(e);
+  }
   EvalFunction(e, result, number);
 }
 

@@ -1,31 +1,31 @@
 // The words the grammar, the built-in functions and the argument references
 // read the token stream with.
+//
+// Failures leave through the evaluation's failure exit. Own nothing in this
+// file's frames; keep what must outlive a failure in the evaluation; a host
+// call ends speculation.
 #pragma once
 
 #include <string_view>
 
 #include "calc/element.h"
+#include "calc/failing.h"
 #include "calc/grammar.h"
 #include "calc/tokenizer.h"
-#include "platform/exception.h"
 
 namespace zemath {
 
 // The evaluation's FPU session; needs e.Running.
 inline FpuSession& Fpu(const TZEMathParse& e) { return e.Running->Fpu; }
 
-// Ends the evaluation with the error of code (errSyntax, errNoData, ...).
-[[noreturn]] inline void Fail(const TZEMathParse& e, uint8_t code) { Fpu(e).Fail(code); }
-[[noreturn]] inline void FailSyntax(const TZEMathParse& e) { Fail(e, errSyntax); }
-
 // Token tests compare the text exactly; names are already lower-cased.
 inline bool TokenIs(const TZEMathParse& e, char c) { return e.Token.Is(c); }
 inline bool TokenIs(const TZEMathParse& e, std::string_view text) { return e.Token == text; }
 
-// The current token must be c; any other is the syntax error. The token stays
-// current.
+// The current token must be c, one of "(", ")" and "]"; any other is the
+// syntax error. The token stays current.
 inline void Expect(const TZEMathParse& e, char c) {
-  if (!TokenIs(e, c)) FailSyntax(e);
+  if (!TokenIs(e, c)) FailExpected(e, c == ')' ? "')' expected" : c == ']' ? "']' expected" : "'(' expected");
 }
 
 // Moves past the current token (an opening bracket or a ",") and reads the

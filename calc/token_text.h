@@ -3,12 +3,16 @@
 // setting it copies a few bytes with fixed-size moves and calls nothing, and
 // comparing it with a constant text is a length test and a few bytes (one
 // comparison for a one-byte text). A token longer than the buffer (a very
-// long number) moves to a heap block, which is then kept for later tokens.
+// long number or name) moves to a heap block, which is then kept for later
+// tokens. That allocation never throws: a setter that cannot get the room
+// gives false, and the tokenizer ends the evaluation with exhausted memory.
+// speed (step 1): the whole class, in place of a std::string.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -17,9 +21,10 @@ namespace zemath {
 class TTokenText {
  public:
   TTokenText() = default;
-  TTokenText(const TTokenText& other) { Assign(other.data(), other.size()); }
+  // Copies are made outside evaluations only, where exhausted memory throws.
+  TTokenText(const TTokenText& other) { CopyFrom(other); }
   TTokenText& operator=(const TTokenText& other) {
-    if (this != &other) Assign(other.data(), other.size());
+    if (this != &other) CopyFrom(other);
     return *this;
   }
   ~TTokenText() { delete[] heap_; }
@@ -35,12 +40,14 @@ class TTokenText {
     size_ = 0;
     single_ = kNotSingle;
   }
-  // The text := the n bytes at s.
-  void Assign(const char* s, size_t n) {
-    if (n > capacity_) Grow(n);
+  // The text := the n bytes at s. False, changing nothing, when the room
+  // for them cannot be had; so for the other setters that may grow it.
+  [[nodiscard]] bool Assign(const char* s, size_t n) {
+    if (n > capacity_ && !Grow(n)) return false;
     CopyBytes(data_, s, n);
     size_ = static_cast<uint32_t>(n);
     single_ = n == 1 ? static_cast<unsigned char>(s[0]) : kNotSingle;
+    return true;
   }
   // The text := the one byte c.
   void AssignOne(char c) {
@@ -48,16 +55,18 @@ class TTokenText {
     size_ = 1;
     single_ = static_cast<unsigned char>(c);
   }
-  void Append(const char* s, size_t n) {
-    if (n > capacity_ - size_) Grow(size_ + n);
+  [[nodiscard]] bool Append(const char* s, size_t n) {
+    if (n > capacity_ - size_ && !Grow(size_ + n)) return false;
     CopyBytes(data_ + size_, s, n);
     size_ += static_cast<uint32_t>(n);
     NoteSingle();
+    return true;
   }
-  void push_back(char c) {
-    if (size_ == capacity_) Grow(size_ + 1);
+  [[nodiscard]] bool push_back(char c) {
+    if (size_ == capacity_ && !Grow(size_ + 1)) return false;
     data_[size_++] = c;
     NoteSingle();
+    return true;
   }
   // Changes each byte c of the text to table[c].
   void Translate(const uint8_t (&table)[256]) {
@@ -111,15 +120,22 @@ class TTokenText {
     }
   }
 
-  // Room for at least n bytes, keeping the first size_ of them.
-  void Grow(size_t n) {
+  void CopyFrom(const TTokenText& other) {
+    if (!Assign(other.data(), other.size())) throw std::bad_alloc();
+  }
+
+  // Room for at least n bytes, keeping the first size_ of them; false, with
+  // nothing changed, when no block can be had.
+  [[nodiscard]] bool Grow(size_t n) {
     size_t capacity = capacity_ * 2 > n ? capacity_ * 2 : n;
-    char* block = new char[capacity];
+    char* block = new (std::nothrow) char[capacity];
+    if (!block) return false;
     std::memcpy(block, data_, size_);
     delete[] heap_;
     heap_ = block;
     data_ = block;
     capacity_ = static_cast<uint32_t>(capacity);
+    return true;
   }
 
   char* data_ = inline_;

@@ -5,6 +5,10 @@
 // header so that NextToken is expanded into every grammar level that reads a
 // token (a call per token would cost more than scanning most tokens does);
 // the scans of numbers, exponents and names stay calls of their own.
+//
+// Failures leave through the evaluation's failure exit. Own nothing in this
+// file's frames; keep what must outlive a failure in the evaluation; a host
+// call ends speculation.
 #pragma once
 
 #include <array>
@@ -12,6 +16,7 @@
 #include <string_view>
 
 #include "calc/element.h"
+#include "calc/failing.h"
 
 namespace zemath {
 namespace scan {
@@ -91,10 +96,10 @@ inline const char* ScanOperator(TZEMathParse& e, const char* p) {
 // after the letter and after the sign; none is kept.
 [[gnu::noinline]] inline const char* ScanExponent(TZEMathParse& e, const char* p) {
   TTokenText& token = e.Token;
-  token.push_back(*p);
+  if (!token.push_back(*p)) FailNoMemory(e);
   p = SkipBlanks(p + 1);
   if (IsSign(*p)) {
-    token.push_back(*p);
+    if (!token.push_back(*p)) FailNoMemory(e);
     p = SkipBlanks(p + 1);
   }
   if (ClassOf(p) != ccDigit) {  // malformed exponent: what was taken stays in Token
@@ -103,7 +108,7 @@ inline const char* ScanOperator(TZEMathParse& e, const char* p) {
   }
   const char* start = p;
   p = SkipDigits(p);
-  token.Append(start, static_cast<size_t>(p - start));
+  if (!token.Append(start, static_cast<size_t>(p - start))) FailNoMemory(e);
   e.TokenKind = tokReal;
   return p;
 }
@@ -119,13 +124,13 @@ inline const char* ScanOperator(TZEMathParse& e, const char* p) {
   if (*p == '.') {
     p = SkipDigits(p + 1);
     if (p - start == 1) {  // a point without digits: no exponent is looked for
-      e.Token.Assign(start, 1);
+      e.Token.AssignOne(*start);
       e.TokenKind = tokNone;
       return p;
     }
     kind = tokReal;
   }
-  e.Token.Assign(start, static_cast<size_t>(p - start));
+  if (!e.Token.Assign(start, static_cast<size_t>(p - start))) FailNoMemory(e);
   e.TokenKind = kind;
   p = SkipBlanks(p);
   return *p == 'E' || *p == 'e' ? ScanExponent(e, p) : p;
@@ -142,7 +147,7 @@ inline const char* ScanOperator(TZEMathParse& e, const char* p) {
   do capitals |= ClassOf(p) == ccUpper;
   while (ClassOf(++p) >= ccDigit);
   TTokenText& token = e.Token;
-  token.Assign(start, static_cast<size_t>(p - start));
+  if (!token.Assign(start, static_cast<size_t>(p - start))) FailNoMemory(e);
   if (capitals) token.Translate(kAsciiLower);
   e.TokenKind = tokName;
   return p;

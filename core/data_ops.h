@@ -1,4 +1,8 @@
 // Firing values and reading data through links.
+//
+// Failures leave through the evaluation's failure exit. Own nothing in this
+// file's frames; keep what must outlive a failure in the evaluation; a host
+// call ends speculation.
 #pragma once
 
 #include <cstdint>

@@ -14,6 +14,7 @@ const char* ErrorMessage(uint8_t code) {
     case errZeroDivide: return "Division by zero";
     case errOverflow: return "Floating point overflow";
     case errUnderflow: return "Floating point underflow";
+    case errOutOfMemory: return "Out of memory";
     default: return "";  // a syntax error, missing data
   }
 }

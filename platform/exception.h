@@ -1,8 +1,7 @@
 // The error object of the library: an 8-bit code and a message text. Inside
-// an evaluation a failure does not throw it: the evaluation's FPU session
-// jumps back to where the calculate handler started it, with the code
-// (FpuSession::Fail). Outside one (a setting, a numeric operation run by
-// itself), raising one throws it.
+// an evaluation a failure does not throw it: it jumps back to where the
+// calculate handler started the evaluation, with the code
+// (platform/failure.h). Outside one (a setting), raising one throws it.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +27,7 @@ inline constexpr uint8_t errZeroDivide = 12;
 inline constexpr uint8_t errOverflow = 13;
 inline constexpr uint8_t errUnderflow = 14;
 inline constexpr uint8_t errSyntax = 34;
+inline constexpr uint8_t errOutOfMemory = 203;
 
 // The message of an error code, as its error object carries it.
 const char* ErrorMessage(uint8_t code);
@@ -37,9 +37,5 @@ const char* ErrorMessage(uint8_t code);
 uint8_t FpuFaultCode(uint16_t flag);
 
 [[noreturn]] void RaiseRangeCheck();
-
-// Not an error: a speculating session (fpu.h) stopped before a call out of
-// the element, outside an evaluation that would run again exactly.
-class SpeculationStop {};
 
 }  // namespace zemath

@@ -1,5 +1,9 @@
 // The FPU session's slow paths: the flag checks made when the caller unmasks
 // an exception, and the clean-up before a fault leaves the evaluation.
+//
+// Failures leave through the evaluation's failure exit. Own nothing in this
+// file's frames; keep what must outlive a failure in the evaluation; a host
+// call ends speculation.
 #include "platform/fpu.h"
 
 #include <cstring>
@@ -50,9 +54,20 @@ void FpuSession::DropPendingFlags() const {
 void FpuSession::Rewind() const { SetFlags(kFlagBits, startFlags_); }
 
 void FpuSession::EndSpeculation() {
-  if (x87::StatusWord() & unmasked_) Fail(0);
+  if (x87::StatusWord() & unmasked_) TakeFailureExit(exit_, kStoppedForReplay, "");
   speculating_ = false;
   exact_ = true;
+}
+
+void FpuSession::ClearPending(uint16_t up) {
+  ClearFlags(up);  // fnstenv does not wait, and masks everything before fldenv loads the word back
+  pending_ |= up;
+}
+
+void FpuSession::FailPending() const {
+  // The flag is the host's, not an operation's: the fault is its own, the
+  // reason says so.
+  TakeFailureExit(exit_, FpuFaultCode(pending_ & -pending_), "floating-point exception left pending by the host");
 }
 
 void FpuSession::Mask() const { x87::LoadControlWord(callerCw_ | x87::kExceptionMasks); }
@@ -81,21 +96,10 @@ void FpuSession::RaiseFault(uint16_t raised) const {
   // Clear every unmasked flag that is up, so that loading the caller's word
   // at the end of the session leaves nothing pending; masked flags stay.
   ClearFlags(x87::StatusWord() & unmasked_);
-  Fail(FpuFaultCode(raised & -raised));  // the lowest bit is the first in order
+  Fault(FpuFaultCode(raised & -raised));  // the lowest bit is the first in order
 }
 
-void FpuSession::Fail(uint8_t code) const {
-  if (exit_) {
-    exit_->code = code;
-#ifdef __clang__
-    std::longjmp(exit_->jump, 1);
-#else
-    __builtin_longjmp(exit_->jump, 1);
-#endif
-  }
-  if (code == 0) throw SpeculationStop();
-  RaiseError(code);
-}
+void FpuSession::Fault(uint8_t code) const { TakeFailureExit(exit_, code, ErrorMessage(code)); }
 
 Extended FpuSession::TruncToIntegral(Extended x) const {
   uint16_t cw = x87::ControlWord();

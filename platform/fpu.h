@@ -34,11 +34,24 @@
 // unit does not flag an exact tiny result; a caller that unmasks precision
 // faults on nearly every operation anyway; and a denormal operand may be
 // flagged by an x87 move the compiler emits on one road and not the other.
+//
+// A flag the caller's word unmasks may already be up when the session starts
+// (a host that raised it under a masked word, then unmasked it without
+// clearing it): any waiting x87 instruction would trap on it. The session
+// finds it with the non-waiting status read before its first such
+// instruction, clears it, and the evaluation fails with its fault before it
+// reads a token. The same holds where a host call returns under a word that
+// unmasks a flag that is up. A caller that masks everything pays nothing for
+// this: no flag can then be pending.
+//
+// Failures leave through the evaluation's failure exit (platform/failure.h).
+// Own nothing in this file's frames; keep what must outlive a failure in the
+// evaluation; a host call ends speculation.
 #pragma once
 
-#include <csetjmp>
 #include <cstdint>
 
+#include "platform/failure.h"
 #include "platform/real_bits.h"
 #include "platform/x87.h"
 
@@ -49,24 +62,14 @@ namespace zemath {
 // two).
 enum class FpuModeRequest : uint8_t { Fastest, ExactOnly };
 
-// Sets the jump target of a FailureExit where the evaluation starts: 0 when
-// set, 1 when a failure has jumped back. GCC's builtin saves only what the
-// jump needs; clang's does not restore a frame's base register (which a
-// sanitizer build needs), so there the C library's is used.
-#ifdef __clang__
-#define ZE_SET_FAILURE_EXIT(exit) setjmp((exit).jump)
-#else
-#define ZE_SET_FAILURE_EXIT(exit) __builtin_setjmp((exit).jump)
-#endif
-
 class FpuSession {
  public:
   // Saves the caller's control word and loads it with all exceptions masked.
   // A word that masks them all already (the usual one) is left as it is, and
   // so nothing needs loading back either. Exact unless the fastest mode is
-  // asked for.
-  explicit FpuSession(FpuModeRequest request = FpuModeRequest::ExactOnly)
-      : exactOnly_(request == FpuModeRequest::ExactOnly) {
+  // asked for. Every fault of the session ends the evaluation at exit.
+  explicit FpuSession(FailureExit& exit, FpuModeRequest request = FpuModeRequest::ExactOnly)
+      : exactOnly_(request == FpuModeRequest::ExactOnly), exit_(exit) {
     Resume();
     if (!exact_ || exactOnly_ || (unmasked_ & ~kSpeculable) != 0) return;
     exact_ = false;
@@ -82,22 +85,17 @@ class FpuSession {
 
   uint16_t CallerControlWord() const { return callerCw_; }
 
-  // Where a failure of the evaluation lands: the calculate handler arms the
-  // session with one, set by ZE_SET_FAILURE_EXIT, and Fail jumps back to it with
-  // the code, 0 for a speculating run stopped before a call out. Nothing
-  // between the two owns a resource: no destructor is skipped. A session
-  // without one throws the error object (or SpeculationStop) instead.
-  struct FailureExit {
-#ifdef __clang__
-    std::jmp_buf jump;
-#else
-    void* jump[5];
-#endif
-    uint8_t code;  // set by Fail before it jumps
-  };
-  void Arm(FailureExit* exit) { exit_ = exit; }
-  // Ends the evaluation with the error of code.
-  [[noreturn]] void Fail(uint8_t code) const;
+  // Ends the evaluation with the numeric fault of code (a processor fault:
+  // the integer division by zero, or the code of an x87 flag), its message
+  // as the reason.
+  [[noreturn]] void Fault(uint8_t code) const;
+  // Ends the evaluation with the fault of a flag that the caller's word
+  // unmasked while it was up: one the host left pending when the session
+  // started, or one up when a host call came back. Nothing when there was
+  // none, which is one test.
+  void FailOnPendingFlag() const {
+    if (pending_) FailPending();
+  }
 
   // True while the session runs bare with a flag the caller unmasks.
   bool Speculating() const { return speculating_; }
@@ -200,7 +198,10 @@ class FpuSession {
   // While alive, host code (a link handler, an accessor entry) runs under the
   // caller's own control word; a speculating session checks first and is
   // exact from then on. Afterwards the session masks again, taking the
-  // control word the host code left as the caller's settings from then on.
+  // control word the host code left as the caller's settings from then on;
+  // a flag up that this word unmasks is cleared and kept for
+  // FailOnPendingFlag, since a destructor may run while host code's own
+  // exception passes and must not jump. CallHost is the road that checks.
   class HostCall {
    public:
     explicit HostCall(FpuSession& s) : s_(s) {
@@ -214,6 +215,16 @@ class FpuSession {
    private:
     FpuSession& s_;
   };
+  // Runs host code under a HostCall, then fails with the fault of a flag the
+  // word it left unmasks, if one was up.
+  template <class HostCode>
+  void CallHost(HostCode code) {
+    {
+      HostCall call(*this);
+      code();
+    }
+    FailOnPendingFlag();
+  }
 
  private:
   // Clears any flag the caller unmasks before its word is loaded, so that
@@ -231,13 +242,21 @@ class FpuSession {
   // run again exactly); otherwise the session stays exact from here on.
   void EndSpeculation();
   // Takes the loaded control word as the caller's, masks every exception and
-  // decides the mode.
+  // decides the mode. The status is read without waiting before the word is
+  // loaded, since a flag the caller unmasks may be pending.
   void Resume() {
     callerCw_ = x87::ControlWord();
     unmasked_ = ~callerCw_ & x87::kExceptionMasks;
     exact_ = exactOnly_ || unmasked_ != 0;
-    if (unmasked_) Mask();
+    if (unmasked_) {
+      if (uint16_t up = x87::StatusWord() & unmasked_) ClearPending(up);
+      Mask();
+    }
   }
+  // Clears the caller-unmasked flags up (and so the pending exception) and
+  // keeps them for FailOnPendingFlag.
+  void ClearPending(uint16_t up);
+  [[noreturn]] void FailPending() const;
   void Mask() const;
   // Clears what the caller unmasks and loads the caller's word.
   void Unmask() const;
@@ -252,7 +271,8 @@ class FpuSession {
   bool exactOnly_;            // the exact mode asked for by the evaluation
   bool speculating_ = false;  // bare while the caller unmasks a flag
   uint16_t startFlags_;       // status bits 0 to 7 when a speculating session started
-  FailureExit* exit_ = nullptr;
+  uint16_t pending_ = 0;      // caller-unmasked flags found up and cleared, not yet failed on
+  FailureExit& exit_;         // where every failure of the evaluation lands
 };
 
 }  // namespace zemath

@@ -1,4 +1,8 @@
 // TextToReal.
+//
+// Failures leave through the evaluation's failure exit. Own nothing in this
+// file's frames; keep what must outlive a failure in the evaluation; a host
+// call ends speculation.
 #include "platform/number_text.h"
 
 #include "platform/number_text_steps.h"

@@ -1,4 +1,8 @@
 // ExpReal and IntegerPower.
+//
+// Failures leave through the evaluation's failure exit. Own nothing in this
+// file's frames; keep what must outlive a failure in the evaluation; a host
+// call ends speculation.
 #include "platform/real_math.h"
 
 namespace zemath {

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "armed_session.h"
 #include "core/data.h"
 #include "core/data_ops.h"
 #include "core/link.h"
@@ -541,7 +542,7 @@ TEST(DataToReal, Table) {
       {"unknown kind 5", 5, 5, nullptr, 0x4008000000000000, 0},
   };
   test::HostControlWordScope host(0x1332);
-  FpuSession fpu;
+  FpuSession fpu(test::NoFailureExpected());
   for (const Row& row : rows) {
     TData v;
     v.Kind = row.kind;

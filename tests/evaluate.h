@@ -66,18 +66,19 @@ inline std::string Describe(const Outcome& o) {
 }
 inline std::string Describe(const Expect& x) { return Describe(Outcome{x.ok, x.bits, x.code}); }
 
-// Evaluates e's text under whatever control word the host has loaded.
-inline Outcome EvaluateLoaded(TZEMathParse& e) {
+// Evaluates e's text under whatever control word the host has loaded, with
+// the failure exit set here as the calculate handler sets it.
+[[gnu::noinline]] inline Outcome EvaluateLoaded(TZEMathParse& e) {
   Outcome out{false, 0, -1};
-  try {
-    Evaluation ev(FpuModeRequest::ExactOnly);
-    e.Running = &ev;
-    double r = 0;
+  Evaluation ev(FpuModeRequest::ExactOnly);
+  e.Running = &ev;
+  double r = 0;
+  if (ZE_SET_FAILURE_EXIT(ev.Exit) == 0) {
     EvaluateExpression(e, r);
     std::memcpy(&out.bits, &r, sizeof r);
     out.ok = true;
-  } catch (const Exception& x) {
-    out.code = x.Code();
+  } else {
+    out.code = ev.Exit.code;
   }
   e.Running = nullptr;
   return out;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "armed_session.h"
 #include "calc/element.h"
 #include "calc/tokenizer.h"
 #include "evaluate.h"
@@ -54,17 +55,10 @@ using Conversion = void (*)(const FpuSession&, std::string_view, double&);
 Outcome Convert(Conversion convert, std::string_view text, uint16_t cw,
                 FpuModeRequest mode = FpuModeRequest::ExactOnly) {
   test::HostControlWordScope host(cw);
-  Outcome out{false, 0, -1};
-  try {
-    FpuSession fpu(mode);
-    double v;
-    convert(fpu, text, v);
-    out.ok = true;
-    out.bits = RealBits(v);
-  } catch (const Exception& x) {
-    out.code = x.Code();
-  }
-  return out;
+  double v;
+  test::Armed a = test::RunArmed([&](FpuSession& fpu) { convert(fpu, text, v); }, mode);
+  if (a.Failed()) return {false, 0, a.code};
+  return {true, RealBits(v), -1};
 }
 
 // The real tokens the tokenizer makes of text, up to its end or the first

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "armed_session.h"
 #include "host_fpu.h"
 #include "platform/exception.h"
 #include "platform/fpu.h"
@@ -22,9 +23,12 @@
 namespace zemath {
 namespace {
 
+using test::Armed;
 using test::HostControlWord;
 using test::HostControlWordScope;
 using test::HostStatusWord;
+using test::NoFailureExpected;
+using test::RunArmed;
 using test::SetHostControlWord;
 
 // Control words a host might run under.
@@ -96,14 +100,10 @@ using Op = void (*)(const FpuSession& fpu, double& out);
 
 Outcome RunOp(uint16_t cw, Op op) {
   HostControlWordScope host(cw);
-  try {
-    FpuSession fpu;
-    double r;
-    op(fpu, r);
-    return {true, RealBits(r), 0, ""};
-  } catch (const Exception& e) {
-    return {false, 0, e.Code(), e.Message()};
-  }
+  double r;
+  Armed a = RunArmed([&](FpuSession& fpu) { op(fpu, r); });
+  if (a.Failed()) return {false, 0, a.code, a.reason};
+  return {true, RealBits(r), 0, ""};
 }
 
 void ExpectResult(const Outcome& o, uint64_t bits) {
@@ -329,15 +329,11 @@ TEST(FpuSession, FirstUnmaskedFlagInOrderWins) {
   };
   for (const Row& row : rows) {
     HostControlWordScope host(row.cw);
-    int code = -1;
-    try {
-      FpuSession fpu;
+    Armed a = RunArmed([&](FpuSession& fpu) {
       row.raise();
       fpu.Check();
-    } catch (const Exception& e) {
-      code = e.Code();
-    }
-    EXPECT_EQ(code, row.code) << row.name;
+    });
+    EXPECT_EQ(a.code, row.code) << row.name;
   }
 }
 
@@ -377,14 +373,8 @@ HostAfter RunOnHost(uint16_t cw, void (*hostRaise)(), Op op) {
   SetHostControlWord(cw);
   after.cwLoaded = HostControlWord();
   if (hostRaise) hostRaise();
-  after.code = -1;
-  try {
-    FpuSession fpu;
-    double r;
-    op(fpu, r);
-  } catch (const Exception& e) {
-    after.code = e.Code();
-  }
+  double r;
+  after.code = RunArmed([&](FpuSession& fpu) { op(fpu, r); }).code;
   after.cw = HostControlWord();
   after.sw = HostStatusWord();
   // A pending exception would trap here, at the host's next x87 instruction.
@@ -444,13 +434,13 @@ TEST(FpuSession, HostKeepsItsWordAndGetsTheMaskedFlags) {
 TEST(FpuSession, BitSixReadsBackSet) {
   HostControlWordScope host(kTrapping);
   EXPECT_EQ(HostControlWord(), 0x1372);
-  { FpuSession fpu; }
+  { FpuSession fpu(NoFailureExpected()); }
   EXPECT_EQ(HostControlWord(), 0x1372);
 }
 
 TEST(FpuSession, MasksEverythingWhileItRuns) {
   HostControlWordScope host(kTrapping);
-  FpuSession fpu;
+  FpuSession fpu(NoFailureExpected());
   EXPECT_EQ(x87::ControlWord(), 0x137F);
   EXPECT_EQ(fpu.CallerControlWord(), 0x1372);
 }
@@ -468,7 +458,7 @@ TEST(FpuSession, LeftoverUnmaskedFlagIsNotLeftPending) {
 
 TEST(FpuSession, HostCallLeavesNothingPendingForTheHostCode) {
   HostControlWordScope host(kDenormalTraps);
-  FpuSession fpu;
+  FpuSession fpu(NoFailureExpected());
   double r;
   x87::StoreReal(x87::LoadReal(kSmallestDenormal), r);  // unchecked: the denormal flag stays up
   FpuSession::HostCall call(fpu);
@@ -478,18 +468,22 @@ TEST(FpuSession, HostCallLeavesNothingPendingForTheHostCode) {
 
 TEST(FpuSession, FaultCaughtInsideTheSessionIsNotRaisedAgain) {
   HostControlWordScope host(kTrapping);
-  FpuSession fpu;
   double r;
-  EXPECT_THROW(fpu.Store(fpu.Div(fpu.Load(kOne), fpu.Load(kZero)), r), Exception);
-  fpu.Store(fpu.Add(fpu.Load(kOne), fpu.Load(kTwo)), r);  // checks the flags again
+  Armed a = RunArmed([&](FpuSession& fpu) {
+    fpu.Store(fpu.Div(fpu.Load(kOne), fpu.Load(kZero)), r);
+  });
+  EXPECT_EQ(a.code, errZeroDivide);
+  EXPECT_STREQ(a.reason, "Division by zero");
+  a = RunArmed([&](FpuSession& fpu) {
+    fpu.Store(fpu.Add(fpu.Load(kOne), fpu.Load(kTwo)), r);  // checks the flags again
+  });
+  EXPECT_FALSE(a.Failed());
   EXPECT_EQ(RealBits(r), 0x4008000000000000u);
 }
 
 TEST(FpuSession, HostCallRunsUnderTheHostsWord) {
   HostControlWordScope host(kTrapping);
-  int code = -1;
-  try {
-    FpuSession fpu;
+  Armed a = RunArmed([](FpuSession& fpu) {
     {
       FpuSession::HostCall call(fpu);
       EXPECT_EQ(x87::ControlWord(), 0x1372);
@@ -497,10 +491,8 @@ TEST(FpuSession, HostCallRunsUnderTheHostsWord) {
     EXPECT_EQ(x87::ControlWord(), 0x137F);
     double r;
     fpu.Store(fpu.Div(fpu.Load(kOne), fpu.Load(kZero)), r);  // still checked
-  } catch (const Exception& e) {
-    code = e.Code();
-  }
-  EXPECT_EQ(code, 12);
+  });
+  EXPECT_EQ(a.code, 12);
   EXPECT_EQ(HostControlWord(), 0x1372);
   EXPECT_EQ(HostStatusWord() & (kZE | kSummary), 0);
 }
@@ -511,7 +503,7 @@ TEST(FpuSession, HostCallTakesAWordTheHostCodeLoads) {
   HostControlWordScope host(kTrapping);
   double r = 0;
   {
-    FpuSession fpu;
+    FpuSession fpu(NoFailureExpected());
     {
       FpuSession::HostCall call(fpu);
       x87::LoadControlWord(kDefault);
@@ -523,9 +515,82 @@ TEST(FpuSession, HostCallTakesAWordTheHostCodeLoads) {
   EXPECT_EQ(HostControlWord(), kDefault);
 }
 
+// A flag up that the caller's word unmasks, left by a host that raised it
+// under a masked word and unmasked it without clearing it: any waiting x87
+// instruction would trap. The session must find it without waiting, clear
+// it, and fail with its fault, leaving the host's word and its masked flags.
+struct PendingRow {
+  const char* name;
+  void (*raise)();
+  uint16_t cw;        // loaded over the raised flag
+  int code;           // the fault of the pending flag
+  uint16_t maskedUp;  // raised flags the word masks: they stay up
+};
+const PendingRow kPendingRows[] = {
+    {"invalid", [] { x87::StoreReal(x87::Sqrt(x87::LoadReal(kMinusOne))); }, kTrapping, errInvalidOp, 0},
+    {"zero-divide", [] { x87::StoreReal(x87::Div(x87::LoadReal(kOne), x87::LoadReal(kZero))); }, kTrapping,
+     errZeroDivide, 0},
+    {"overflow", [] { x87::StoreReal(x87::Mul(Pow2(16000), Pow2(16000))); }, kTrapping, errOverflow, kPE},
+    {"underflow, exact mode", [] { x87::StoreReal(Pow2(-1080)); }, 0x1322, errUnderflow, kPE},
+};
+
+// Raises row's flag under the default word and loads row's word over it, as
+// a host's own calls do; the summary bit shows the exception pending.
+void LeavePending(const PendingRow& row) {
+  SetHostControlWord(kDefault);
+  row.raise();
+  x87::LoadControlWord(row.cw);  // no wait: nothing is pending under the masked word
+  ASSERT_NE(HostStatusWord() & kSummary, 0) << row.name;
+}
+
+TEST(FpuSession, AFlagTheHostLeftPendingFailsBeforeTheFirstOperation) {
+  for (const PendingRow& row : kPendingRows) {
+    SCOPED_TRACE(row.name);
+    LeavePending(row);
+    uint16_t cw = HostControlWord();
+    bool ranOn = false;
+    for (FpuModeRequest mode : {FpuModeRequest::Fastest, FpuModeRequest::ExactOnly}) {
+      Armed a = RunArmed(
+          [&](FpuSession& fpu) {
+            fpu.FailOnPendingFlag();
+            ranOn = true;
+          },
+          mode);
+      EXPECT_EQ(a.code, row.code);
+      EXPECT_STREQ(a.reason, "floating-point exception left pending by the host");
+      EXPECT_FALSE(ranOn);
+      EXPECT_EQ(HostControlWord(), cw);
+      EXPECT_EQ(HostStatusWord() & 0xFF, row.maskedUp);
+      asm volatile("fwait");  // would trap on a pending exception
+      LeavePending(row);
+    }
+    SetHostControlWord(kDefault);
+  }
+}
+
+TEST(FpuSession, AHostCallThatUnmasksARaisedFlagFails) {
+  for (const PendingRow& row : kPendingRows) {
+    SCOPED_TRACE(row.name);
+    HostControlWordScope host(kDefault);
+    bool after = false;
+    Armed a = RunArmed(
+        [&](FpuSession& fpu) {
+          row.raise();  // masked under the caller's word: a result, not a fault
+          fpu.CallHost([&] { x87::LoadControlWord(row.cw); });
+          after = true;
+        },
+        FpuModeRequest::Fastest);
+    EXPECT_EQ(a.code, row.code);
+    EXPECT_FALSE(after);
+    EXPECT_EQ(HostControlWord(), row.cw | 0x40);  // the host code's word stays the caller's
+    EXPECT_EQ(HostStatusWord() & 0xFF, row.maskedUp);
+    asm volatile("fwait");
+  }
+}
+
 TEST(FpuSession, HostCallLeavesWhenTheHostCodeThrows) {
   HostControlWordScope host(kTrapping);
-  FpuSession fpu;
+  FpuSession fpu(NoFailureExpected());
   try {
     FpuSession::HostCall call(fpu);
     throw 1;
@@ -555,17 +620,16 @@ TEST(FpuSession, SpeculatesOnlyWhereMaskedFlagsTellEverything) {
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << std::hex << row.cw << (row.request == FpuModeRequest::ExactOnly ? " exact" : ""));
     HostControlWordScope host(row.cw);
-    bool faulted = false, failed = false;
-    try {
-      FpuSession fpu(row.request);
-      double r;
-      fpu.Store(fpu.Div(fpu.Load(kOne), fpu.Load(kZero)), r);
-      failed = fpu.SpeculationFailed();
-      if (failed) fpu.Rewind();
-    } catch (const Exception& x) {
-      faulted = x.Code() == errZeroDivide;
-    }
-    EXPECT_EQ(faulted, row.faults);
+    bool failed = false;
+    Armed a = RunArmed(
+        [&](FpuSession& fpu) {
+          double r;
+          fpu.Store(fpu.Div(fpu.Load(kOne), fpu.Load(kZero)), r);
+          failed = fpu.SpeculationFailed();
+          if (failed) fpu.Rewind();
+        },
+        row.request);
+    EXPECT_EQ(a.code == errZeroDivide, row.faults);
     EXPECT_EQ(failed, row.speculating);
     // A masked flag stays up for the host; a fault or a rewind leaves none.
     EXPECT_EQ(HostStatusWord() & 0xFF, row.cw == kDefault ? kZE : 0);
@@ -578,7 +642,7 @@ TEST(FpuSession, RewindRestoresTheStartingFlags) {
   HostControlWordScope host(kTrapping);
   double third;
   x87::StoreReal(x87::Div(1.0L, 3.0L), third);  // precision, masked by the host
-  FpuSession fpu(FpuModeRequest::Fastest);
+  FpuSession fpu(NoFailureExpected(), FpuModeRequest::Fastest);
   double r;
   fpu.Store(fpu.Mul(fpu.Load(kSmallestDenormal), fpu.Load(kZero)), r);  // denormal
   fpu.Store(fpu.Div(fpu.Load(kOne), fpu.Load(kZero)), r);               // zero-divide
@@ -593,35 +657,28 @@ TEST(FpuSession, RewindRestoresTheStartingFlags) {
 // up the call goes out, and the session is exact from then on.
 TEST(FpuSession, HostCallEndsSpeculation) {
   HostControlWordScope host(kTrapping);
-  {
-    FpuSession fpu(FpuModeRequest::Fastest);
-    double r;
-    fpu.Store(fpu.Div(fpu.Load(kOne), fpu.Load(kZero)), r);
-    bool stopped = false;
-    try {
-      FpuSession::HostCall call(fpu);
-    } catch (const SpeculationStop&) {
-      stopped = true;
-    }
-    EXPECT_TRUE(stopped);
-    fpu.Rewind();
-  }
-  FpuSession fpu(FpuModeRequest::Fastest);
   bool ran = false;
-  {
-    FpuSession::HostCall call(fpu);
-    ran = true;
-    EXPECT_EQ(x87::ControlWord(), 0x1372);
-  }
+  Armed a = RunArmed(
+      [&](FpuSession& fpu) {
+        double r;
+        fpu.Store(fpu.Div(fpu.Load(kOne), fpu.Load(kZero)), r);
+        fpu.CallHost([&] { ran = true; });
+      },
+      FpuModeRequest::Fastest);
+  EXPECT_EQ(a.code, kStoppedForReplay);
+  EXPECT_FALSE(ran);
+  a = RunArmed(
+      [&](FpuSession& fpu) {
+        fpu.CallHost([&] {
+          ran = true;
+          EXPECT_EQ(x87::ControlWord(), 0x1372);
+        });
+        double r;
+        fpu.Store(fpu.Div(fpu.Load(kOne), fpu.Load(kZero)), r);
+      },
+      FpuModeRequest::Fastest);
   EXPECT_TRUE(ran);
-  int code = 0;
-  try {
-    double r;
-    fpu.Store(fpu.Div(fpu.Load(kOne), fpu.Load(kZero)), r);
-  } catch (const Exception& x) {
-    code = x.Code();
-  }
-  EXPECT_EQ(code, errZeroDivide);
+  EXPECT_EQ(a.code, errZeroDivide);
 }
 
 TEST(FpuSession, TruncRoundsTowardZeroInEveryMode) {
@@ -637,7 +694,7 @@ TEST(FpuSession, TruncRoundsTowardZeroInEveryMode) {
   };
   for (uint16_t cw : kWords) {
     HostControlWordScope host(cw);
-    FpuSession fpu;
+    FpuSession fpu(NoFailureExpected());
     uint16_t before = x87::ControlWord();
     for (const Row& row : rows) {
       EXPECT_EQ(fpu.TruncToInt64(row.x), row.n) << std::hex << cw;
@@ -672,7 +729,7 @@ TEST(RoundToInt64, RoundsInTheHostsMode) {
   };
   for (const Row& row : rows) {
     HostControlWordScope host(row.cw);
-    FpuSession fpu;
+    FpuSession fpu(NoFailureExpected());
     EXPECT_EQ(RoundToInt64(fpu, row.x), row.n) << static_cast<double>(row.x) << " 0x" << std::hex << row.cw;
   }
 }
@@ -682,18 +739,11 @@ TEST(RoundToInt64, NotANumberInfinityAndOutOfRangeAreInvalid) {
   for (Extended x : bad) {
     {
       HostControlWordScope host(kDefault);
-      FpuSession fpu;
+      FpuSession fpu(NoFailureExpected());
       EXPECT_EQ(RoundToInt64(fpu, x), INT64_MIN);
     }
     HostControlWordScope host(kTrapping);
-    int code = -1;
-    try {
-      FpuSession fpu;
-      RoundToInt64(fpu, x);
-    } catch (const Exception& e) {
-      code = e.Code();
-    }
-    EXPECT_EQ(code, 11);
+    EXPECT_EQ(RunArmed([&](FpuSession& fpu) { RoundToInt64(fpu, x); }).code, 11);
   }
 }
 
@@ -701,7 +751,7 @@ TEST(RoundToInt64, NotANumberInfinityAndOutOfRangeAreInvalid) {
 
 TEST(ExpReal, AgreesWithTheLibraryExponential) {
   HostControlWordScope host(kDefault);
-  FpuSession fpu;
+  FpuSession fpu(NoFailureExpected());
   for (int i = -60; i <= 60; ++i) {
     double x = i * 0.37;  // test-side arithmetic: the reference
     double r;
@@ -730,7 +780,7 @@ TEST(ExpReal, FiveStepsInTheHostsPrecisionAndMode) {
   for (const Row& row : rows)
     for (int i = 0; i < 5; ++i) {
       HostControlWordScope host(words[i]);
-      FpuSession fpu;
+      FpuSession fpu(NoFailureExpected());
       double r;
       fpu.Store(ExpReal(fpu, fpu.Load(row.x)), r);
       EXPECT_EQ(RealBits(r), row.bits[i]) << row.x << " under 0x" << std::hex << words[i] << ": 0x" << RealBits(r);
@@ -862,7 +912,7 @@ TEST(TextToReal, Table) {
     for (int i = 0; i < 6; ++i) {
       SCOPED_TRACE(testing::Message() << "\"" << row.text << "\" under 0x" << std::hex << kWords[i]);
       HostControlWordScope host(kWords[i]);
-      FpuSession fpu;
+      FpuSession fpu(NoFailureExpected());
       double r;
       TextToReal(fpu, row.text, r);
       EXPECT_EQ(RealBits(r), row.bits[i]) << std::hex << RealBits(r);
@@ -892,15 +942,9 @@ TEST(TextToReal, NumericFaults) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.text << " under 0x" << std::hex << c.cw);
     HostControlWordScope host(c.cw);
-    Outcome o{true, 0, 0, ""};
-    try {
-      FpuSession fpu;
-      double r;
-      TextToReal(fpu, c.text, r);
-      o.bits = RealBits(r);
-    } catch (const Exception& e) {
-      o = {false, 0, e.Code(), e.Message()};
-    }
+    double r;
+    Armed a = RunArmed([&](FpuSession& fpu) { TextToReal(fpu, c.text, r); });
+    Outcome o = a.Failed() ? Outcome{false, 0, a.code, a.reason} : Outcome{true, RealBits(r), 0, ""};
     if (c.ok)
       ExpectResult(o, c.bits);
     else

@@ -1,0 +1,28 @@
+// The reasons of the syntax errors that depend on the current token.
+#include "calc/failing.h"
+
+namespace zemath {
+namespace {
+
+// What is wrong with a tokNone token. The tokenizer leaves a malformed
+// number's text in Token, and for an empty one stops on the character it
+// could not use: a sign after an operator, or an unlisted character.
+const char* MalformedReason(const TZEMathParse& e) {
+  if (!e.Token.empty()) return "malformed number";
+  char c = e.ExprText[static_cast<size_t>(e.Pos - 1)];
+  return c == '+' || c == '-' ? "sign right after an operator" : "character not allowed";
+}
+
+}  // namespace
+
+void FailNoMemory(const TZEMathParse& e) { TakeFailureExit(e.Running->Exit, errOutOfMemory, "out of memory"); }
+
+void FailExpected(const TZEMathParse& e, const char* expected) {
+  FailSyntax(e, e.TokenKind == tokNone ? MalformedReason(e) : expected);
+}
+
+void FailOperandExpected(const TZEMathParse& e) {
+  FailExpected(e, e.TokenKind == tokEnd ? "unexpected end of text" : "operand expected");
+}
+
+}  // namespace zemath

@@ -1,0 +1,32 @@
+// How an evaluation of the element ends early: one raise for each kind of
+// failure found in calc/ (the syntax error, missing data, exhausted memory),
+// each with a constant reason, through the evaluation's failure exit
+// (platform/failure.h). Numeric faults leave through the FPU session.
+//
+// Reasons never hold the offending name or number: a reader finds those at
+// the position where the evaluation stopped.
+#pragma once
+
+#include "calc/element.h"
+#include "platform/exception.h"
+#include "platform/failure.h"
+
+namespace zemath {
+
+[[noreturn]] inline void FailSyntax(const TZEMathParse& e, const char* reason) {
+  TakeFailureExit(e.Running->Exit, errSyntax, reason);
+}
+[[noreturn]] inline void FailNoData(const TZEMathParse& e, const char* reason) {
+  TakeFailureExit(e.Running->Exit, errNoData, reason);
+}
+// An allocation during the evaluation failed.
+[[noreturn]] void FailNoMemory(const TZEMathParse& e);
+
+// The syntax error at a current token that is not what the rule needs: what
+// was expected, unless the token is itself malformed (an unlisted character,
+// a malformed number, a sign right after an operator), which says so instead.
+[[noreturn]] void FailExpected(const TZEMathParse& e, const char* expected);
+// The same where an operand must begin, at the end of the text too.
+[[noreturn]] void FailOperandExpected(const TZEMathParse& e);
+
+}  // namespace zemath
