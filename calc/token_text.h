@@ -6,11 +6,16 @@
 // long number or name) moves to a heap block, which is then kept for later
 // tokens. That allocation never throws: a setter that cannot get the room
 // gives false, and the tokenizer ends the evaluation with exhausted memory.
+// The block comes from malloc, not from a nothrow new: the C++ runtime's
+// nothrow new throws and catches inside, which needs the per-thread
+// exception data that a runtime loaded at run time allocates on first use,
+// and aborts the process when that allocation fails too.
 // speed (step 1): the whole class, in place of a std::string.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -27,7 +32,7 @@ class TTokenText {
     if (this != &other) CopyFrom(other);
     return *this;
   }
-  ~TTokenText() { delete[] heap_; }
+  ~TTokenText() { std::free(heap_); }
 
   const char* data() const { return data_; }
   size_t size() const { return size_; }
@@ -128,10 +133,10 @@ class TTokenText {
   // nothing changed, when no block can be had.
   [[nodiscard]] bool Grow(size_t n) {
     size_t capacity = capacity_ * 2 > n ? capacity_ * 2 : n;
-    char* block = new (std::nothrow) char[capacity];
+    char* block = static_cast<char*>(std::malloc(capacity));
     if (!block) return false;
     std::memcpy(block, data_, size_);
-    delete[] heap_;
+    std::free(heap_);
     heap_ = block;
     data_ = block;
     capacity_ = static_cast<uint32_t>(capacity);

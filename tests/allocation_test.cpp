@@ -256,26 +256,48 @@ TEST_F(Allocations, NoneForFailingRequests) {
   }
 }
 
-// A literal longer than the token buffer needs a block; when it cannot be
-// had, the request fails with error kind 1 and the library goes on.
+// A token longer than the token buffer needs a block: a long literal, a long
+// exponent, a long name with capitals. When the block cannot be had, the
+// request fails with error kind 1 (the name, which is no function, would
+// otherwise be a syntax error) and the library goes on: the same request
+// with memory gives its own outcome.
 TEST_F(Allocations, ALongTokenWithoutMemoryIsAnError) {
-  const std::string literal = "0.5" + std::string(60, '0');
-  SetText(literal + " + 1");
+  struct Row {
+    std::string text;
+    int kindWithMemory;  // -1: a result, 1.5
+  };
+  const Row rows[] = {
+      {"0.5" + std::string(60, '0') + " + 1", -1},
+      {"1.5e-" + std::string(40, '0'), -1},
+      {"A" + std::string(60, 'B') + " + 1", 0},
+  };
   double real = zemath::bench::kRequestValue;
   const TDllData request = {dkReal, {0}, &real};
-  long n;
-  {
-    AllocationWindow window;
-    failNext = true;  // the token's block
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    Lib().DllInit(OnEvent, nullptr, 0);  // a new element, whose token has no block yet
+    SetText(row.text);
+    events = Events();
+    long n;
+    {
+      AllocationWindow window;
+      failNext = true;  // the token's block
+      Lib().doWork(&request, 0);
+      n = window.Made();
+    }
+    EXPECT_GE(n, 1);
+    EXPECT_EQ(events.errors, 1);
+    EXPECT_EQ(events.errorKind, 1);
+    events = Events();
     Lib().doWork(&request, 0);
-    n = window.Made();
+    if (row.kindWithMemory < 0) {
+      EXPECT_EQ(events.results, 1);
+      EXPECT_EQ(events.result, 1.5);
+    } else {
+      EXPECT_EQ(events.errors, 1);
+      EXPECT_EQ(events.errorKind, row.kindWithMemory);
+    }
   }
-  EXPECT_GE(n, 1);
-  EXPECT_EQ(events.errors, 1);
-  EXPECT_EQ(events.errorKind, 1);
-  Lib().doWork(&request, 0);
-  EXPECT_EQ(events.results, 1);
-  EXPECT_EQ(events.result, 1.5);
 }
 
 }  // namespace
