@@ -267,6 +267,99 @@ void RunSteps(ElementUnderTest& t, std::initializer_list<Step> steps) {
   }
 }
 
+// ---------------------------------------------------------- pending flags
+
+// A flag a word unmasks while it is up: each of the three the session
+// speculates on, and underflow under a word that keeps the exact mode. The
+// expression raises it, masked, before its argument is read.
+struct UnmaskedRaised {
+  const char* name;
+  const char* raising;  // raises the flag under a masked word
+  uint16_t cw;          // a word that unmasks it
+  uint16_t flag;
+  uint16_t maskedUp;    // what else the raising leaves up, masked by cw
+};
+const UnmaskedRaised kUnmaskedRaised[] = {
+    {"invalid", "sqrt(-1)", 0x1332, 0x01, 0},
+    {"zero-divide", "ln(0)", 0x1332, 0x04, 0x20},
+    {"overflow", "1e300*1e300", 0x1332, 0x08, 0x20},
+    {"underflow", "1e-300*1e-300", 0x1322, 0x10, 0x20},
+};
+
+// The other side of an argument link that answers 3, optionally after
+// loading a word of its own, and counts its calls.
+struct LoadingSource {
+  uint16_t load = 0;  // 0: loads nothing
+  int calls = 0;
+  TEventLink Link() { return MakeLink(Handle, this, 0); }
+  static void ZEMATH_REGISTER Handle(void* target, TData* value, uint16_t) {
+    auto* self = static_cast<LoadingSource*>(target);
+    ++self->calls;
+    if (self->load) SetHostControlWordKeepingFlags(self->load);
+    Fill(*value, Int(3));
+  }
+  static void SetHostControlWordKeepingFlags(uint16_t cw) { asm volatile("fldcw %0" : : "m"(cw)); }
+};
+
+// The host left the flag pending: it raised it under the default word and
+// loaded its own word over it. The request fails before its first token,
+// reads no argument, and leaves the host's word and its other flags.
+TEST(ElementPendingFlags, AFlagTheHostLeftPendingFailsTheRequest) {
+  for (const UnmaskedRaised& row : kUnmaskedRaised) {
+    SCOPED_TRACE(row.name);
+    ElementUnderTest t;
+    LoadingSource source;
+    t.e.ArgLinks[0] = source.Link();
+    for (auto calculate : {TZEMathParse::Calculate, &TZEMathParse::CalculateIn<FpuModeRequest::ExactOnly>}) {
+      TData request;
+      Fill(request, None());
+      t.Change(Text(row.raising));
+      SetHostControlWord(0x037F);
+      FireLink(t.calculate, request);  // masked: a result, and the flag stays up
+      t.Change(Text("%0 + %1"));
+      t.fired.clear();
+      LoadingSource::SetHostControlWordKeepingFlags(row.cw);
+      ASSERT_NE(HostStatusWord() & 0x80, 0) << "the host's exception is pending";
+      FireLink(MakeLink(calculate, &t.e, 0), request);
+      uint16_t cw = HostControlWord();
+      uint16_t sw = HostStatusWord();
+      SetHostControlWord(0x037F);
+      EXPECT_EQ(t.fired, Fires{Error(1)});
+      EXPECT_EQ(cw, ReadBack(row.cw));
+      EXPECT_EQ(sw & 0xFF, row.maskedUp) << std::hex << sw;
+      EXPECT_EQ(t.e.Pos, 0);
+      EXPECT_EQ(source.calls, 0);
+    }
+    EXPECT_EQ(t.Run("%0", None()), Fires{Result(0.0)});  // the default value after a failure
+  }
+}
+
+// A link handler loads a word that unmasks a flag the evaluation raised
+// before it: the evaluation fails with that fault when the handler returns,
+// instead of trapping when the session masks again.
+TEST(ElementPendingFlags, ALinkHandlerThatUnmasksARaisedFlagFailsTheRequest) {
+  for (const UnmaskedRaised& row : kUnmaskedRaised) {
+    SCOPED_TRACE(row.name);
+    ElementUnderTest t;
+    LoadingSource source;
+    source.load = row.cw;
+    t.e.ArgLinks[0] = source.Link();
+    t.Change(Text((std::string(row.raising) + " + %1").c_str()));
+    t.fired.clear();
+    TData request;
+    Fill(request, None());
+    SetHostControlWord(0x037F);
+    FireLink(t.calculate, request);
+    uint16_t cw = HostControlWord();
+    uint16_t sw = HostStatusWord();
+    SetHostControlWord(0x037F);
+    EXPECT_EQ(t.fired, Fires{Error(1)});
+    EXPECT_EQ(source.calls, 1);
+    EXPECT_EQ(cw, ReadBack(row.cw));  // the handler's word stays the host's
+    EXPECT_EQ(sw & 0xFF, row.maskedUp) << std::hex << sw;
+  }
+}
+
 TEST(ElementSequences, LastResultAndTheFallBackToDefaultValue) {
   {
     ElementUnderTest t;
