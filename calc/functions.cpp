@@ -299,6 +299,8 @@ constexpr uint64_t PackedName(std::string_view name) {
   return key;
 }
 
+// speed (step 1): the name table and its hash, in place of comparing the
+// name with all thirty.
 // The slot of a packed name in the name table: a multiplicative hash of the
 // name's two halves into 64 slots, under which the thirty names all fall into
 // slots of their own (checked below), so a look-up is one hash, one load and

@@ -70,15 +70,9 @@ void EvaluateExpression(TZEMathParse& e, double& result) {
 
 // sum -> product { ("+" | "-") product }
 //
-// speed (steps 1 and 5): the levels below the sum (product, power, signed,
-// primary) are expanded into it, so that an operand costs no call per level,
-// and the loop has a single operand site, the first term and every later one
-// alike, so that the expansion is not made twice. Each level reads its first
-// operand there and leaves any further one, and a negated primary, to a call
-// of its own (RestOfProduct, RestOfPower, NegatedPrimary), which expands the
-// levels below once more: a term of a long sum, which has no operator of
-// those levels, then tests each level's token once and carries no loop flag
-// through them.
+// speed (steps 1 and 5): the levels below are expanded into the sum at one
+// operand site, and each leaves a further operand to a call of its own
+// (bench/README.md, "The shape of the sum and of the handler").
 void ParseSum(TZEMathParse& e, double& result) {
   // Every nested sub-expression (parentheses, function arguments, indices)
   // comes through here, so this one count bounds the recursion. A raise ends

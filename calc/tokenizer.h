@@ -160,6 +160,7 @@ inline const char* ScanOperator(TZEMathParse& e, const char* p) {
 // back as tokNone. Each case sets both Token and TokenKind, so that neither is
 // written twice for a token. With kNumberInline the number scan is expanded
 // in place instead of called (see NextTermToken).
+// speed (step 4): kNumberInline, and each field set once.
 template <bool kNumberInline = false>
 [[gnu::always_inline]] inline void NextToken(TZEMathParse& e) {
   const char* const text = e.ExprText.c_str();

@@ -37,6 +37,7 @@ struct TData {
   // bits zero, written field by field with integer stores: a memset of the
   // record is a library call on i386, and an initializer "= 0.0" would have
   // the compiler store the real with fldz/fstpl.
+  // speed (step 2): field by field.
   TData() : Kind(0), Pad1{}, IntValue(0), StrValue(nullptr), Pad2(0), NextLink(nullptr), Pad3(0) {
     uint64_t zero = 0;
     std::memcpy(&RealValue, &zero, sizeof zero);

@@ -172,6 +172,7 @@ class FpuSession {
   // instructions, and the session's exact ones. WithOps runs such steps with
   // the set of the session's mode, chosen once for the whole run of steps
   // instead of tested after each operation.
+  // speed (steps 3 and 4): the two sets and WithOps.
   struct BareOps {
     static Extended Add(Extended a, Extended b) { return x87::Add(a, b); }
     static Extended Sub(Extended a, Extended b) { return x87::Sub(a, b); }

@@ -22,6 +22,7 @@ inline constexpr Extended kOneTenth = 0xCCCCCCCCCCCCCCCDp-67L;
 // The digits' values and character codes as constants of the extended
 // format: loaded from the constant data, where converting the integer would
 // first store it and have the FPU read it back.
+// speed (step 2): both tables.
 inline constexpr Extended kDigitValue[10] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
 inline constexpr Extended kDigitCode[10] = {48, 49, 50, 51, 52, 53, 54, 55, 56, 57};
 
@@ -52,6 +53,7 @@ template <class Ops>
   // setting and raises nothing, so the FPU steps would give the integer
   // itself. A zero result is the one whose sign the rounding mode decides:
   // 48 - 48 is -0 when rounding down, +0 otherwise.
+  // speed (step 2): the exact whole part, up to kExactLimit.
   constexpr uint32_t kExactLimit = 1677715;  // (2^24 - 1 - 57) / 10
   uint32_t whole = 0;
   const char* first = p;
@@ -68,7 +70,7 @@ template <class Ops>
   }
   // The commonest literal has its point right after the exact whole part:
   // straight to the fraction then, past the loop below.
-  if (p != end && *p == '.') goto fraction;
+  if (p != end && *p == '.') goto fraction;  // speed (step 5)
   // Then the characters one by one: the rest of the whole part up to ".",
   // then the fraction, each in a loop of its own, so that a digit costs one
   // test of the character and nothing else. "E" ends either with the
