@@ -82,9 +82,10 @@
  *     whose address another thread's GetVar handed back.
  *
  * Errors. An evaluation error never makes an exported call fail: it arrives
- * at event point 1. So does any C++ exception raised while an evaluation
- * runs, exhausted memory included, and one thrown by a host procedure that
- * the evaluation called (error kind 1); the element stays usable. Outside
+ * at event point 1. So does exhausted memory while an evaluation runs (a
+ * very long token is the one thing it allocates for, and nothing is thrown
+ * for it), and any C++ exception thrown by a host procedure that the
+ * evaluation called (error kind 1); the element stays usable. Outside
  * an evaluation the exports catch nothing else: an error raised by a host
  * procedure that receives an event passes back through the library to the
  * host, and a fault on a bad host address arrives as the platform delivers
@@ -99,7 +100,8 @@
  *     are then not released), but must not throw C++ exceptions into it.
  *   - Linux: the library uses the system's shared C++ runtime, and exhausted
  *     memory outside an evaluation leaves an export as std::bad_alloc, which
- *     a C++ host can catch. The unwinding of a cancelled thread passes
+ *     a C++ host can catch. A C host cannot: the runtime then ends the
+ *     process. The unwinding of a cancelled thread passes
  *     through an evaluation too.
  */
 #ifndef ZEMATH_H
