@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Counts the instructions one request costs, the figure speed work on the
+# library is judged by: builds the release library and bench/instruction_host.cpp
+# (linux-i386-release), runs the host under callgrind in one process and
+# prints a table on stdout: per row, (count of 1,001 requests - count of 1)
+# / 1,000, each count taken between callgrind's zeroing and dump around the
+# requests alone. The counts are exact and repeat from run to run. Installs
+# what is missing first.
+#   scripts/instructions.sh [--baseline=PATH]   (PATH: another build's libzemath.so,
+#                                                counted beside this one, with the ratio)
+set -euo pipefail
+
+usage() {
+  echo "usage: scripts/instructions.sh [--baseline=PATH/libzemath.so]" >&2
+  exit 64
+}
+baseline=
+for arg in "$@"; do
+  case $arg in
+    --baseline=?*) baseline=${arg#--baseline=} ;;
+    *) usage ;;
+  esac
+done
+if [[ -n $baseline ]]; then
+  [[ -f $baseline ]] || {
+    echo "instructions: no library file $baseline" >&2
+    exit 2
+  }
+  baseline=$(readlink -f -- "$baseline")  # before the cd below
+fi
+
+cd "$(dirname "$0")/.."
+. scripts/setup.sh
+
+# googletest: the build configures the tests too, though only the host is built.
+zemath_require cmake ninja-build g++-multilib googletest valgrind libc6-dbg:i386
+
+build=build/linux-i386-release
+cmake --preset linux-i386-release >/dev/null
+cmake --build --preset linux-i386-release -j 8 --target zemath zemath_instructions >/dev/null
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+libraries=("$PWD/$build/libzemath.so")
+[[ -n $baseline ]] && libraries+=("$baseline")
+echo "counting under callgrind: ${libraries[*]}" >&2
+# One dump per count, named "row R build B requests N"; the rows come out on
+# stdout as R, label, bytes, terms (of a long sum, else 0), each build's outcome.
+valgrind -q --tool=callgrind --callgrind-out-file="$work/callgrind.out" \
+  "$build/zemath_instructions" "${libraries[@]}" >"$work/rows.tsv" || {
+  echo "instructions: the count failed" >&2
+  exit 1
+}
+
+# R B N INSTRUCTIONS for each dump of a count.
+awk 'FNR == 1 { key = "" }
+     /^desc: Trigger: Client Request: row / { key = $6 " " $8 " " $10 }
+     /^summary: / && key != "" { print key, $2 }' "$work"/callgrind.out.* >"$work/counts.txt"
+
+echo "zemath instructions per request: callgrind, doWork at method point 0 with a dkReal 1.75 under 0x037F,"
+echo "(count of 1,001 requests - count of 1) / 1,000; ${libraries[0]}${baseline:+ beside the baseline $baseline}"
+echo
+awk -F '\t' -v withBaseline="${baseline:+1}" '
+  FNR == NR { split($0, f, " "); count[f[1], f[2], f[3]] = f[4]; next }
+  function per(r, b) {
+    if (!((r, b, 1) in count && (r, b, 1001) in count)) { print "instructions: a count is missing" > "/dev/stderr"; exit 1 }
+    return (count[r, b, 1001] - count[r, b, 1]) / 1000
+  }
+  function show(x, perTerm) { return perTerm ? sprintf("%.2f", x) : x == int(x) ? x : sprintf("%.3f", x) }
+  function line(label, bytes, outcome, now, base, perTerm) {
+    printf "| %s | %s | %s | %s |", label, bytes, outcome, show(now, perTerm)
+    if (withBaseline) printf " %s | %.3f | %+.2f %% |", show(base, perTerm), now / base, (now / base - 1) * 100
+    printf "\n"
+  }
+  FNR == 1 {
+    if (withBaseline) print "| row | bytes | outcome | instructions | baseline | ratio | change |\n|---|--:|---|--:|--:|--:|--:|"
+    else print "| row | bytes | outcome | instructions |\n|---|--:|---|--:|"
+  }
+  {
+    now = per($1, 0)
+    if (withBaseline) base = per($1, 1)
+    outcome = $5
+    if (withBaseline && $6 != $5) outcome = outcome " (baseline: " $6 ")"
+    line($2, $3, outcome, now, base, 0)
+    if ($4 > 0) line($2 ", per term (" $4 " terms)", "", "", now / $4, base / $4, 1)
+  }' "$work/counts.txt" "$work/rows.tsv"
