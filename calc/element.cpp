@@ -45,11 +45,18 @@ std::string WithEndMark(std::string_view text) {
 }
 
 // Marks the element busy for the life of the object, so that the mark is
-// cleared on every way out, an exception that is not ours included.
+// cleared on every way out, an exception that is not ours included; the
+// token text's exhausted memory ends the evaluation meanwhile.
 class BusyMark {
  public:
-  BusyMark(TZEMathParse& e, Evaluation& ev) : e_(e) { e_.Running = &ev; }
-  ~BusyMark() { e_.Running = nullptr; }
+  BusyMark(TZEMathParse& e, Evaluation& ev) : e_(e) {
+    e_.Running = &ev;
+    e_.Token.NoMemoryExit = &ev.Exit;
+  }
+  ~BusyMark() {
+    e_.Running = nullptr;
+    e_.Token.NoMemoryExit = nullptr;
+  }
   BusyMark(const BusyMark&) = delete;
   BusyMark& operator=(const BusyMark&) = delete;
 

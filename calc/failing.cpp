@@ -1,4 +1,5 @@
-// The reasons of the syntax errors that depend on the current token.
+// The raises of the syntax error and of missing data, and the reasons of
+// the syntax errors that depend on the current token.
 #include "calc/failing.h"
 
 namespace zemath {
@@ -15,7 +16,9 @@ const char* MalformedReason(const TZEMathParse& e) {
 
 }  // namespace
 
-void FailNoMemory(const TZEMathParse& e) { TakeFailureExit(e.Running->Exit, errOutOfMemory, "out of memory"); }
+void FailSyntax(const TZEMathParse& e, const char* reason) { TakeFailureExit(e.Running->Exit, errSyntax, reason); }
+
+void FailNoData(const TZEMathParse& e, const char* reason) { TakeFailureExit(e.Running->Exit, errNoData, reason); }
 
 void FailExpected(const TZEMathParse& e, const char* expected) {
   FailSyntax(e, e.TokenKind == tokNone ? MalformedReason(e) : expected);

@@ -1,7 +1,8 @@
 // How an evaluation of the element ends early: one raise for each kind of
-// failure found in calc/ (the syntax error, missing data, exhausted memory),
-// each with a constant reason, through the evaluation's failure exit
-// (platform/failure.h). Numeric faults leave through the FPU session.
+// failure found in calc/ (the syntax error, missing data), each with a
+// constant reason, through the evaluation's failure exit
+// (platform/failure.h). Numeric faults leave through the FPU session, and
+// exhausted memory through the token text, the one thing that allocates.
 //
 // Reasons never hold the offending name or number: a reader finds those at
 // the position where the evaluation stopped.
@@ -13,15 +14,11 @@
 
 namespace zemath {
 
-[[noreturn]] inline void FailSyntax(const TZEMathParse& e, const char* reason) {
-  TakeFailureExit(e.Running->Exit, errSyntax, reason);
-}
-[[noreturn]] inline void FailNoData(const TZEMathParse& e, const char* reason) {
-  TakeFailureExit(e.Running->Exit, errNoData, reason);
-}
-// An allocation during the evaluation failed.
-[[noreturn]] void FailNoMemory(const TZEMathParse& e);
-
+// speed (step 7): out of line, and not marked cold. The grammar's hottest
+// code only passes them by, but a cold call in the sum's loop costs GCC's
+// register allocation there a dozen instructions a term.
+[[noreturn]] void FailSyntax(const TZEMathParse& e, const char* reason);
+[[noreturn]] void FailNoData(const TZEMathParse& e, const char* reason);
 // The syntax error at a current token that is not what the rule needs: what
 // was expected, unless the token is itself malformed (an unlisted character,
 // a malformed number, a sign right after an operator), which says so instead.

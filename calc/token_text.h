@@ -4,8 +4,9 @@
 // comparing it with a constant text is a length test and a few bytes (one
 // comparison for a one-byte text). A token longer than the buffer (a very
 // long number or name) moves to a heap block, which is then kept for later
-// tokens. That allocation never throws: a setter that cannot get the room
-// gives false, and the tokenizer ends the evaluation with exhausted memory.
+// tokens. During an evaluation that allocation never throws: when the room
+// cannot be had, the setter ends the evaluation with exhausted memory
+// through the exit it was given (outside one it throws std::bad_alloc).
 // The block comes from malloc, not from a nothrow new: the C++ runtime's
 // nothrow new throws and catches inside, which needs the per-thread
 // exception data that a runtime loaded at run time allocates on first use,
@@ -21,15 +22,17 @@
 #include <string>
 #include <string_view>
 
+#include "platform/exception.h"
+#include "platform/failure.h"
+
 namespace zemath {
 
 class TTokenText {
  public:
   TTokenText() = default;
-  // Copies are made outside evaluations only, where exhausted memory throws.
-  TTokenText(const TTokenText& other) { CopyFrom(other); }
+  TTokenText(const TTokenText& other) { Assign(other.data(), other.size()); }
   TTokenText& operator=(const TTokenText& other) {
-    if (this != &other) CopyFrom(other);
+    if (this != &other) Assign(other.data(), other.size());
     return *this;
   }
   ~TTokenText() { std::free(heap_); }
@@ -45,14 +48,16 @@ class TTokenText {
     size_ = 0;
     single_ = kNotSingle;
   }
-  // The text := the n bytes at s. False, changing nothing, when the room
-  // for them cannot be had; so for the other setters that may grow it.
-  [[nodiscard]] bool Assign(const char* s, size_t n) {
-    if (n > capacity_ && !Grow(n)) return false;
+  // Where exhausted memory ends the evaluation under way: set while one
+  // runs, null otherwise.
+  FailureExit* NoMemoryExit = nullptr;
+
+  // The text := the n bytes at s.
+  void Assign(const char* s, size_t n) {
+    if (n > capacity_) Grow(n);
     CopyBytes(data_, s, n);
     size_ = static_cast<uint32_t>(n);
     single_ = n == 1 ? static_cast<unsigned char>(s[0]) : kNotSingle;
-    return true;
   }
   // The text := the one byte c.
   void AssignOne(char c) {
@@ -60,18 +65,16 @@ class TTokenText {
     size_ = 1;
     single_ = static_cast<unsigned char>(c);
   }
-  [[nodiscard]] bool Append(const char* s, size_t n) {
-    if (n > capacity_ - size_ && !Grow(size_ + n)) return false;
+  void Append(const char* s, size_t n) {
+    if (n > capacity_ - size_) Grow(size_ + n);
     CopyBytes(data_ + size_, s, n);
     size_ += static_cast<uint32_t>(n);
     NoteSingle();
-    return true;
   }
-  [[nodiscard]] bool push_back(char c) {
-    if (size_ == capacity_ && !Grow(size_ + 1)) return false;
+  void push_back(char c) {
+    if (size_ == capacity_) Grow(size_ + 1);
     data_[size_++] = c;
     NoteSingle();
-    return true;
   }
   // Changes each byte c of the text to table[c].
   void Translate(const uint8_t (&table)[256]) {
@@ -125,22 +128,22 @@ class TTokenText {
     }
   }
 
-  void CopyFrom(const TTokenText& other) {
-    if (!Assign(other.data(), other.size())) throw std::bad_alloc();
-  }
-
-  // Room for at least n bytes, keeping the first size_ of them; false, with
-  // nothing changed, when no block can be had.
-  [[nodiscard]] bool Grow(size_t n) {
+  // Room for at least n bytes, keeping the first size_ of them.
+  // speed (step 7): out of line, its failure ending the evaluation from
+  // here, so that the setters' callers, the tokenizer's hottest code, hold
+  // nothing for the case.
+  [[gnu::noinline, gnu::cold]] void Grow(size_t n) {
     size_t capacity = capacity_ * 2 > n ? capacity_ * 2 : n;
     char* block = static_cast<char*>(std::malloc(capacity));
-    if (!block) return false;
+    if (!block) {
+      if (NoMemoryExit) TakeFailureExit(*NoMemoryExit, errOutOfMemory, "out of memory");
+      throw std::bad_alloc();
+    }
     std::memcpy(block, data_, size_);
     std::free(heap_);
     heap_ = block;
     data_ = block;
     capacity_ = static_cast<uint32_t>(capacity);
-    return true;
   }
 
   char* data_ = inline_;

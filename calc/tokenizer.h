@@ -16,7 +16,6 @@
 #include <string_view>
 
 #include "calc/element.h"
-#include "calc/failing.h"
 
 namespace zemath {
 namespace scan {
@@ -96,10 +95,10 @@ inline const char* ScanOperator(TZEMathParse& e, const char* p) {
 // after the letter and after the sign; none is kept.
 [[gnu::noinline]] inline const char* ScanExponent(TZEMathParse& e, const char* p) {
   TTokenText& token = e.Token;
-  if (!token.push_back(*p)) FailNoMemory(e);
+  token.push_back(*p);
   p = SkipBlanks(p + 1);
   if (IsSign(*p)) {
-    if (!token.push_back(*p)) FailNoMemory(e);
+    token.push_back(*p);
     p = SkipBlanks(p + 1);
   }
   if (ClassOf(p) != ccDigit) {  // malformed exponent: what was taken stays in Token
@@ -108,7 +107,7 @@ inline const char* ScanOperator(TZEMathParse& e, const char* p) {
   }
   const char* start = p;
   p = SkipDigits(p);
-  if (!token.Append(start, static_cast<size_t>(p - start))) FailNoMemory(e);
+  token.Append(start, static_cast<size_t>(p - start));
   e.TokenKind = tokReal;
   return p;
 }
@@ -124,13 +123,13 @@ inline const char* ScanOperator(TZEMathParse& e, const char* p) {
   if (*p == '.') {
     p = SkipDigits(p + 1);
     if (p - start == 1) {  // a point without digits: no exponent is looked for
-      e.Token.AssignOne(*start);
+      e.Token.Assign(start, 1);
       e.TokenKind = tokNone;
       return p;
     }
     kind = tokReal;
   }
-  if (!e.Token.Assign(start, static_cast<size_t>(p - start))) FailNoMemory(e);
+  e.Token.Assign(start, static_cast<size_t>(p - start));
   e.TokenKind = kind;
   p = SkipBlanks(p);
   return *p == 'E' || *p == 'e' ? ScanExponent(e, p) : p;
@@ -147,7 +146,7 @@ inline const char* ScanOperator(TZEMathParse& e, const char* p) {
   do capitals |= ClassOf(p) == ccUpper;
   while (ClassOf(++p) >= ccDigit);
   TTokenText& token = e.Token;
-  if (!token.Assign(start, static_cast<size_t>(p - start))) FailNoMemory(e);
+  token.Assign(start, static_cast<size_t>(p - start));
   if (capitals) token.Translate(kAsciiLower);
   e.TokenKind = tokName;
   return p;
