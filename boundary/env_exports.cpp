@@ -8,9 +8,9 @@
 #include "boundary/export_guard.h"
 #include "boundary/project.h"
 #include "boundary/records.h"
+#include "boundary/resource.h"
 #include "boundary/wire_check.h"
 #include "platform/masked_fpu.h"
-#include "platform/resource.h"
 #include "zemath.h"
 
 namespace zemath {

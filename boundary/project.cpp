@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "boundary/resource.h"
 #include "platform/real_bits.h"
-#include "platform/resource.h"
 
 namespace zemath {
 
