@@ -6,8 +6,8 @@
 // forwarding chain of a million links, huge and odd texts, every host
 // control word, and hosts that call in with precision unmasked or with an
 // unmasked exception already pending. After every call the host's word is as
-// it was; after a request that evaluates nothing is pending, and the calls
-// that evaluate nothing leave the status word exactly as they found it.
+// it was; after a request that evaluates, nothing is pending; and a call that
+// evaluates nothing leaves the status word exactly as it found it.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -33,7 +33,6 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 
 namespace {
 
-using zemath::host::ClearHostFlags;
 using zemath::host::HostControlWord;
 using zemath::host::HostStatusWord;
 using zemath::host::LoadHostControlWordKeepingFlags;
@@ -642,34 +641,40 @@ struct QuietCall {
 };
 // Project creation and the resources: every call into the system.
 const QuietCall kSetUpCalls[] = {
-    {"DllInit", [](THostRecord*) {
+    {"DllInit",
+     [](THostRecord*) {
        Lib().DllInit(PlainEvent, PlainEvent, 1);
        return true;
      }},
-    {"_ze_DllInit", [](THostRecord*) {
+    {"_ze_DllInit",
+     [](THostRecord*) {
        THostRecord* made = nullptr;
        Lib().zeDllInit(EnvEvent, EnvEvent, 1, &made);
        return made != nullptr;
      }},
-    {"_ze_PointsInfo", [](THostRecord*) {
+    {"_ze_PointsInfo",
+     [](THostRecord*) {
        const char* texts[4] = {};
        Lib().zePointsInfo(&texts[0], &texts[1], &texts[2], &texts[3]);
        return texts[0] && texts[1];
      }},
-    {"_ze_Icon", [](THostRecord*) {
+    {"_ze_Icon",
+     [](THostRecord*) {
        void* icon = nullptr;
        Lib().zeIcon(&icon);
        return icon != nullptr;
      }},
 };
 const QuietCall kReadCalls[] = {
-    {"GetVar", [](THostRecord*) {
+    {"GetVar",
+     [](THostRecord*) {
        int32_t n = 7;
        TDllData f{dkInteger, {}, &n};
        Lib().GetVar(&f, 0);
        return f.Kind == dkInteger && *static_cast<const int32_t*>(f.ValuePtr) == 7;
      }},
-    {"_ze_GetVar", [](THostRecord* record) {
+    {"_ze_GetVar",
+     [](THostRecord* record) {
        TData v;
        std::memset(&v, 0, sizeof v);
        v.Kind = dkInteger;
@@ -688,8 +693,8 @@ const QuietCall kReadCalls[] = {
   FpuState after = ReadFpu();
   SetHostControlWord(0x037F);
   if (done && after == before) std::_Exit(0);
-  std::fprintf(stderr, "%s: done %d, control word 0x%04x -> 0x%04x, status word 0x%04x -> 0x%04x\n", c.name,
-               done, before.cw, after.cw, before.sw, after.sw);
+  std::fprintf(stderr, "%s: done %d, control word 0x%04x -> 0x%04x, status word 0x%04x -> 0x%04x\n", c.name, done,
+               before.cw, after.cw, before.sw, after.sw);
   std::_Exit(1);
 }
 
@@ -708,7 +713,8 @@ TEST(FreshProcessDeathTest, PrecisionUnmaskedAroundProjectsAndResources) {
 // unmasks it without clearing the flags: the exception is pending (summary
 // bit up). A call that evaluates nothing runs as if the host had not made it:
 // nothing traps inside, and the host's own next x87 instruction would meet
-// the exception exactly as before. The host clears it before that one.
+// the exception exactly as before. The host clears it (fnclex) before that
+// one.
 TEST_F(EnvHost, PendingExceptionStaysTheHosts) {
   struct Pending {
     const char* exception;
@@ -732,8 +738,7 @@ TEST_F(EnvHost, PendingExceptionStaysTheHosts) {
       FpuState before = ReadFpu();
       bool done = c.call(record);
       FpuState after = ReadFpu();
-      ClearHostFlags();
-      SetHostControlWord(0x037F);
+      SetHostControlWord(0x037F);  // clears the flags first
       SCOPED_TRACE(testing::Message() << c.name << " with " << row.exception << " pending");
       EXPECT_EQ(before.sw & (row.flag | 0x80), row.flag | 0x80) << "the host's exception is not pending";
       EXPECT_TRUE(done);
