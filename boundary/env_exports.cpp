@@ -1,12 +1,16 @@
 // The environment interface (register convention): _ze_DllInit, _ze_doWork,
 // _ze_GetVar, _ze_PointsInfo and _ze_Icon. Each initialisation has its own
 // THostRecord, whose address is the host's handle; values are the host's own
-// TData records, worked on in place.
+// TData records, worked on in place. _ze_DllInit, _ze_PointsInfo and
+// _ze_Icon run with every exception masked (MaskedFpuScope): the system's
+// icon loader computes with reals, and a flag the host left pending stays the
+// host's.
 #include "boundary/export_guard.h"
 #include "boundary/project.h"
 #include "boundary/records.h"
+#include "boundary/resource.h"
 #include "boundary/wire_check.h"
-#include "platform/resource.h"
+#include "platform/masked_fpu.h"
 #include "zemath.h"
 
 namespace zemath {
@@ -48,6 +52,7 @@ extern "C" {
 void ZEMATH_REGISTER _ze_DllInit(TEnvHostProc event_proc, TEnvHostProc data_proc, uint32_t user_value,
                                  THostRecord** host) {
   zemath::RunExport([&] {
+    zemath::MaskedFpuScope fpu;
     zemath::EnvInit(reinterpret_cast<zemath::TEnvHostProc>(event_proc),
                     reinterpret_cast<zemath::TEnvHostProc>(data_proc), user_value,
                     reinterpret_cast<zemath::THostRecord**>(host));
@@ -66,10 +71,14 @@ void ZEMATH_REGISTER _ze_GetVar(TData* value, uint32_t index, THostRecord* host)
 
 void ZEMATH_REGISTER _ze_PointsInfo(const char** str1, const char** str2, const char** str3,
                                     const char** str4) {
+  zemath::MaskedFpuScope fpu;
   const char** out[4] = {str1, str2, str3, str4};
   for (int i = 0; i < 4; ++i) *out[i] = zemath::ResourceText(zemath::kPointListNames[i]);
 }
 
-void ZEMATH_REGISTER _ze_Icon(void** icon) { *icon = zemath::ResourceIcon(zemath::kIconName); }
+void ZEMATH_REGISTER _ze_Icon(void** icon) {
+  zemath::MaskedFpuScope fpu;
+  *icon = zemath::ResourceIcon(zemath::kIconName);
+}
 
 }  // extern "C"

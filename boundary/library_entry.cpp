@@ -3,7 +3,7 @@
 // until an initialisation export makes one; unloading releases none.
 #include <windows.h>
 
-#include "platform/resource.h"
+#include "boundary/resource.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) zemath::SetResourceModule(instance);

@@ -1,5 +1,7 @@
 // The line list of the boundary element: an ordered list of lines made from
-// one text, which keeps its own copy of them.
+// one text, which keeps its own copy of them. Lines as the point lists need
+// them: CR or CR LF ends a line, a lone LF is an ordinary character, and a
+// break at the very end of the text opens no empty last line.
 #pragma once
 
 #include <cstddef>
@@ -7,9 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/line_split.h"
-
 namespace zemath {
+
+// The lines of text, without their breaks; none for the empty text.
+std::vector<std::string> SplitLines(std::string_view text);
 
 class TLineList {
  public:

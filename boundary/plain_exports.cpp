@@ -1,6 +1,9 @@
 // The plain interface (C convention): DllInit, doWork and GetVar. One
 // process-wide host record, PlainHost; values travel as flat records and are
 // converted at the boundary, texts copied, reals moved as bit patterns.
+// DllInit makes its project with every exception masked (MaskedFpuScope):
+// the system's icon loader computes with reals, and a flag the host left
+// pending stays the host's.
 #include <cstring>
 
 #include "boundary/export_guard.h"
@@ -8,6 +11,7 @@
 #include "boundary/project.h"
 #include "boundary/records.h"
 #include "boundary/wire_check.h"
+#include "platform/masked_fpu.h"
 #include "zemath.h"
 
 namespace zemath {
@@ -74,6 +78,7 @@ extern "C" {
 
 void ZEMATH_CDECL DllInit(TPlainHostProc event_proc, TPlainHostProc data_proc, uint32_t user_value) {
   zemath::RunExport([&] {
+    zemath::MaskedFpuScope fpu;
     zemath::PlainInit(reinterpret_cast<zemath::TPlainHostProc>(event_proc),
                       reinterpret_cast<zemath::TPlainHostProc>(data_proc), user_value);
   });

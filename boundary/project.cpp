@@ -1,12 +1,22 @@
 // Project assembly, in a fixed order: the boundary element (which installs
 // the standard dispatcher), its point lists, the icon, the expression element
 // with its settings, and the four links between them.
+//
+// The road of a request, as these links make it: the export (doWork,
+// _ze_doWork) -> the record conversion (FlatToData for the plain interface;
+// the environment's record is the host's own, worked on in place) ->
+// TZEDLL::RunMethod -> EventLinks[index] -> LinkDispatcher (its forward step
+// follows NextLink while a handler leaves dkForward set) -> the calculate
+// handler, TZEMathParse::Calculate -> the evaluation -> ResultLink (AuxLink
+// for a failure), through the dispatcher again -> TZEDLL::PassToHost -> the
+// host adapter (PlainEventAdapter with DataToFlat, EnvEventAdapter) -> the
+// host's event procedure.
 #include "boundary/project.h"
 
 #include <string>
 
+#include "boundary/resource.h"
 #include "platform/real_bits.h"
-#include "platform/resource.h"
 
 namespace zemath {
 

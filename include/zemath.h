@@ -26,6 +26,15 @@
  * rounding mode, precision and exception masks; the control word is as
  * before after every call. An exception the caller unmasks makes the
  * evaluation fail (event point 1 with 1); it never traps in the host.
+ *   - A request that evaluates (method point 0) leaves no exception pending.
+ *   - DllInit, _ze_DllInit, _ze_PointsInfo, _ze_Icon and the requests that
+ *     run no evaluation (GetVar, _ze_GetVar, method point 1, an index that
+ *     names no point) leave the status word as they found it. A flag the
+ *     host left pending under a word that unmasks it stays pending: the
+ *     host's own next x87 instruction meets it. Project creation and the
+ *     resource look-ups run with every exception masked inside (the
+ *     system's icon loader computes with reals), and what they raise there
+ *     is dropped.
  *
  * Texts. A text handle (TData.StrValue) points at the first byte of a block
  *     [int32 count][uint32 length][bytes][0]

@@ -15,7 +15,7 @@
 #include <cstring>
 #include <string>
 
-#include "expression_set.h"
+#include "bench/expression_set.h"
 #include "host/fpu.h"
 #include "host_library.h"
 #include "zemath.h"

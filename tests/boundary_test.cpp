@@ -9,14 +9,14 @@
 
 #include "boundary/export_guard.h"
 #include "boundary/flat.h"
+#include "boundary/line_list.h"
 #include "boundary/project.h"
+#include "boundary/resource.h"
 #include "boundary/zedll.h"
 #include "core/link.h"
 #include "core/text.h"
 #include "platform/exception.h"
-#include "platform/line_split.h"
 #include "platform/real_bits.h"
-#include "platform/resource.h"
 
 namespace zemath {
 namespace {

@@ -3,12 +3,15 @@
 // and forward-flagged kinds whose addresses must not be read, method indices
 // past the points and past 16 bits, GetVar with every kind byte, a thousand
 // initialisations, event procedures that call back into the library, a
-// forwarding chain of a million links, huge and odd texts, and every host
-// control word. After every call the host's word is as it was, with nothing
-// pending.
+// forwarding chain of a million links, huge and odd texts, every host
+// control word, and hosts that call in with precision unmasked or with an
+// unmasked exception already pending. After every call the host's word is as
+// it was; after a request that evaluates, nothing is pending; and a call that
+// evaluates nothing leaves the status word exactly as it found it.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -32,6 +35,8 @@ namespace {
 
 using zemath::host::HostControlWord;
 using zemath::host::HostStatusWord;
+using zemath::host::LoadHostControlWordKeepingFlags;
+using zemath::host::RaiseHostException;
 using zemath::host::SetHostControlWord;
 
 using zemath::host::CountOf;
@@ -615,6 +620,132 @@ TEST_F(PlainHost, EveryMaskPrecisionAndRoundingMode) {
           EXPECT_EQ(got[0].point, fails ? 1u : 0u) << row.text << " under " << cw;
         }
   }
+}
+
+// ---- Calls that evaluate nothing ------------------------------------------
+
+// The x87 unit as a host reads it without waiting: its control word and its
+// whole status word (flags, summary bit, condition codes and stack top).
+struct FpuState {
+  uint16_t cw;
+  uint16_t sw;
+  bool operator==(const FpuState&) const = default;
+};
+FpuState ReadFpu() { return {HostControlWord(), HostStatusWord()}; }
+
+// Calls that run no evaluation, each true when it did its work. The record is
+// an environment project's, for the reads.
+struct QuietCall {
+  const char* name;
+  bool (*call)(THostRecord* record);
+};
+// Project creation and the resources: every call into the system.
+const QuietCall kSetUpCalls[] = {
+    {"DllInit",
+     [](THostRecord*) {
+       Lib().DllInit(PlainEvent, PlainEvent, 1);
+       return true;
+     }},
+    {"_ze_DllInit",
+     [](THostRecord*) {
+       THostRecord* made = nullptr;
+       Lib().zeDllInit(EnvEvent, EnvEvent, 1, &made);
+       return made != nullptr;
+     }},
+    {"_ze_PointsInfo",
+     [](THostRecord*) {
+       const char* texts[4] = {};
+       Lib().zePointsInfo(&texts[0], &texts[1], &texts[2], &texts[3]);
+       return texts[0] && texts[1];
+     }},
+    {"_ze_Icon",
+     [](THostRecord*) {
+       void* icon = nullptr;
+       Lib().zeIcon(&icon);
+       return icon != nullptr;
+     }},
+};
+const QuietCall kReadCalls[] = {
+    {"GetVar",
+     [](THostRecord*) {
+       int32_t n = 7;
+       TDllData f{dkInteger, {}, &n};
+       Lib().GetVar(&f, 0);
+       return f.Kind == dkInteger && *static_cast<const int32_t*>(f.ValuePtr) == 7;
+     }},
+    {"_ze_GetVar",
+     [](THostRecord* record) {
+       TData v;
+       std::memset(&v, 0, sizeof v);
+       v.Kind = dkInteger;
+       v.IntValue = 5;
+       Lib().zeGetVar(&v, 0, record);
+       return v.Kind == dkInteger && v.IntValue == 5;
+     }},
+};
+
+// Runs one call under cw and ends the process: with 0 when the call did its
+// work and left the control word and the status word as they were.
+[[noreturn]] void CallAndExit(const QuietCall& c, uint16_t cw) {
+  SetHostControlWord(cw);
+  FpuState before = ReadFpu();
+  bool done = c.call(nullptr);
+  FpuState after = ReadFpu();
+  SetHostControlWord(0x037F);
+  if (done && after == before) std::_Exit(0);
+  std::fprintf(stderr, "%s: done %d, control word 0x%04x -> 0x%04x, status word 0x%04x -> 0x%04x\n", c.name, done,
+               before.cw, after.cw, before.sw, after.sw);
+  std::_Exit(1);
+}
+
+// Words that unmask precision, which system code raises freely: the first
+// icon load of a process sets up the system's display code, which computes
+// with reals. So each call runs in a fresh process (a death test's child: on
+// Windows the program started anew), and must neither trap nor leave a flag.
+TEST(FreshProcessDeathTest, PrecisionUnmaskedAroundProjectsAndResources) {
+  ASSERT_EQ(Lib().error, "");
+  for (uint16_t cw : {uint16_t{0x1340}, uint16_t{0x135F}})
+    for (const QuietCall& c : kSetUpCalls)
+      EXPECT_EXIT(CallAndExit(c, cw), testing::ExitedWithCode(0), "") << c.name << " under 0x" << std::hex << cw;
+}
+
+// A host that raised an exception under a masking word, then loaded one that
+// unmasks it without clearing the flags: the exception is pending (summary
+// bit up). A call that evaluates nothing runs as if the host had not made it:
+// nothing traps inside, and the host's own next x87 instruction would meet
+// the exception exactly as before. The host clears it (fnclex) before that
+// one.
+TEST_F(EnvHost, PendingExceptionStaysTheHosts) {
+  struct Pending {
+    const char* exception;
+    uint16_t flag;
+    uint16_t cw;  // unmasks the flag
+  };
+  const Pending rows[] = {
+      {"invalid", 0x01, 0x1332},
+      {"zero-divide", 0x04, 0x1332},
+      {"overflow", 0x08, 0x1332},
+      {"underflow", 0x10, 0x1362},  // 0x1332 with underflow unmasked too
+  };
+  THostRecord* record = Init();
+  std::vector<QuietCall> calls(std::begin(kSetUpCalls), std::end(kSetUpCalls));
+  calls.insert(calls.end(), std::begin(kReadCalls), std::end(kReadCalls));
+  for (const Pending& row : rows)
+    for (const QuietCall& c : calls) {
+      SetHostControlWord(0x037F);
+      RaiseHostException(row.flag);
+      LoadHostControlWordKeepingFlags(row.cw);
+      FpuState before = ReadFpu();
+      bool done = c.call(record);
+      FpuState after = ReadFpu();
+      SetHostControlWord(0x037F);  // clears the flags first
+      SCOPED_TRACE(testing::Message() << c.name << " with " << row.exception << " pending");
+      EXPECT_EQ(before.sw & (row.flag | 0x80), row.flag | 0x80) << "the host's exception is not pending";
+      EXPECT_TRUE(done);
+      EXPECT_EQ(after.cw, before.cw);
+      EXPECT_EQ(after.sw, before.sw);
+    }
+  EXPECT_EQ(Take(), Events{});
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // FreeResource for texts, LoadIconA for the icon, always in the library's own
 // module. Linux: a small table of the same texts and the icon file, embedded
 // at build time, with the names matched case-insensitively.
-#include "platform/resource.h"
+#include "boundary/resource.h"
 
 #ifdef _WIN32
 #include <windows.h>

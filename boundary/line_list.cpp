@@ -1,6 +1,6 @@
 // Line splitting: every line start up to the end of the text opens a line
 // that runs to the next CR; an LF right after that CR belongs to the break.
-#include "platform/line_split.h"
+#include "boundary/line_list.h"
 
 namespace zemath {
 
