@@ -17,15 +17,14 @@ namespace {
 // and busy bits once no unmasked flag is left), leaving every other status bit
 // and the control word.
 void SetFlags(uint16_t mask, uint16_t flags) {
-  // fnstenv image in 32-bit protected mode: control word at byte 0, status
-  // word at byte 4 (28 bytes in all). fnstenv also masks every exception,
-  // which fldenv undoes by loading the saved control word.
-  uint16_t env[14];
-  asm volatile("fnstenv %0" : "=m"(env));
-  uint16_t sw = (env[2] & ~mask) | (flags & mask);
-  if ((sw & ~env[0] & x87::kExceptionMasks) == 0) sw &= ~0x8080;  // summary and busy
-  env[2] = sw;
-  asm volatile("fldenv %0" : : "m"(env));
+  // fnstenv also masks every exception, which fldenv undoes by loading the
+  // saved control word.
+  x87::Environment env;
+  x87::StoreEnvironment(env);
+  uint16_t sw = (env.StatusWord & ~mask) | (flags & mask);
+  if ((sw & ~env.ControlWord & x87::kExceptionMasks) == 0) sw &= ~0x8080;  // summary and busy
+  env.StatusWord = sw;
+  x87::LoadEnvironment(env);
 }
 
 // Clears the given status flags.

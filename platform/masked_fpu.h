@@ -4,6 +4,8 @@
 // with one already pending.
 #pragma once
 
+#include "platform/x87.h"
+
 namespace zemath {
 
 // While alive, every exception is masked and the caller's rounding and
@@ -17,19 +19,13 @@ namespace zemath {
 // necessarily its own arithmetic.
 class MaskedFpuScope {
  public:
-  MaskedFpuScope() { asm volatile("fnstenv %0" : "=m"(saved_)); }
-  ~MaskedFpuScope() { asm volatile("fldenv %0" : : "m"(saved_)); }
+  MaskedFpuScope() { x87::StoreEnvironment(saved_); }
+  ~MaskedFpuScope() { x87::LoadEnvironment(saved_); }
   MaskedFpuScope(const MaskedFpuScope&) = delete;
   MaskedFpuScope& operator=(const MaskedFpuScope&) = delete;
 
  private:
-  // The image fnstenv stores in 32-bit protected mode, and in 64-bit mode
-  // without a REX.W prefix: control, status and tag words, then the last
-  // instruction's and operand's addresses, 28 bytes in all.
-  struct Image {
-    alignas(4) unsigned char bytes[28];
-  };
-  Image saved_;
+  x87::Environment saved_;
 };
 
 }  // namespace zemath

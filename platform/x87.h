@@ -45,6 +45,23 @@ inline uint16_t StatusWord() {
   return sw;
 }
 
+// The image fnstenv stores in 32-bit protected mode, and in 64-bit mode
+// without a REX.W prefix: control, status and tag words, then the last
+// instruction's and operand's addresses, 28 bytes in all.
+struct Environment {
+  uint16_t ControlWord;
+  uint16_t Unused1;
+  uint16_t StatusWord;
+  uint16_t Unused2;
+  unsigned char Rest[20];
+};
+static_assert(sizeof(Environment) == 28);
+// Stores the environment without waiting (a pending exception does not trap)
+// and masks every exception.
+inline void StoreEnvironment(Environment& env) { asm volatile("fnstenv %0" : "=m"(env)); }
+// Loads it back: control word, status word and the rest as they stand.
+inline void LoadEnvironment(const Environment& env) { asm volatile("fldenv %0" : : "m"(env)); }
+
 // st(0) op st(1); the non-popping forms with st(0) as destination read the
 // same in AT&T and Intel syntax.
 // Add and Mul, being commutative, use the popping forms: the result replaces
