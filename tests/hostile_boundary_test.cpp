@@ -748,4 +748,68 @@ TEST_F(EnvHost, PendingExceptionStaysTheHosts) {
   EXPECT_EQ(Take(), Events{});
 }
 
+// The same pending exception at a request that evaluates: the evaluation
+// fails before its first token with error kind 1, the unmasked flag is
+// cleared (nothing is left pending), and the host's word and its masked
+// flags stay. The next evaluation starts from the default value, as after
+// any failure. Through both interfaces.
+TEST_F(EnvHost, PendingExceptionFailsARequest) {
+  struct Pending {
+    const char* exception;
+    uint16_t flag;
+    uint16_t cw;  // unmasks the flag
+  };
+  const Pending rows[] = {
+      {"invalid", 0x01, 0x1332},
+      {"zero-divide", 0x04, 0x1332},
+      {"overflow", 0x08, 0x1332},
+      {"underflow", 0x10, 0x1362},  // keeps the exact mode
+  };
+  THostRecord* record = Init();
+  char* sum = NewBlock("%1 + 1");
+  char* last = NewBlock("%0");
+  auto request = [&](bool env, char* text, uint16_t cw, bool pending, uint16_t flag) {
+    TData value = Record(dkString, text);
+    double two = 2.0;
+    TDllData flat{dkString, {}, text};
+    if (env)
+      Lib().zeDoWork(&value, 1, record);
+    else
+      Lib().doWork(&flat, 1);
+    value = Record(dkReal);
+    std::memcpy(&value.RealValue, &two, sizeof two);
+    flat = {dkReal, {}, &two};
+    SetHostControlWord(0x037F);
+    if (pending) {
+      RaiseHostException(flag);
+      LoadHostControlWordKeepingFlags(cw);
+    } else {
+      SetHostControlWord(cw);
+    }
+    hostWord = HostControlWord();
+    FpuState before = ReadFpu();
+    if (env)
+      Lib().zeDoWork(&value, 0, record);
+    else
+      Lib().doWork(&flat, 0);
+    FpuState after = ReadFpu();
+    SetHostControlWord(0x037F);
+    hostWord = 0x037F;
+    return std::make_pair(before, after);
+  };
+  for (const Pending& row : rows)
+    for (bool env : {false, true}) {
+      SCOPED_TRACE(testing::Message() << (env ? "_ze_doWork" : "doWork") << " with " << row.exception << " pending");
+      auto [before, after] = request(env, sum, row.cw, true, row.flag);
+      EXPECT_EQ(before.sw & (row.flag | 0x80), row.flag | 0x80) << "the host's exception is not pending";
+      EXPECT_EQ(Take(), Events{Error(1)});
+      EXPECT_EQ(after.cw, before.cw);
+      EXPECT_EQ(after.sw & 0xFF, before.sw & 0x3F & ~row.flag) << std::hex << after.sw;
+      request(env, last, row.cw, false, 0);
+      EXPECT_EQ(Take(), Events{Result(0.0)});
+    }
+  FreeBlock(sum);
+  FreeBlock(last);
+}
+
 }  // namespace
