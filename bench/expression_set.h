@@ -33,9 +33,8 @@ inline std::string LiteralSum(size_t bytes) {
 
 // ((...((c12 * x + c11) * x + c10) ...) * x + c0): twelve multiply-add steps.
 inline std::string Horner(const std::string& x) {
-  static const char* const kCoefficients[] = {"1.5",  "- 2",   "+ 3.25", "- 4",  "+ 0.5",
-                                              "- 6",  "+ 7",   "- 8.75", "+ 9",  "- 10",
-                                              "+ 11.5", "- 12", "+ 0.25"};
+  static const char* const kCoefficients[] = {"1.5",    "- 2", "+ 3.25", "- 4",    "+ 0.5", "- 6",   "+ 7",
+                                              "- 8.75", "+ 9", "- 10",   "+ 11.5", "- 12",  "+ 0.25"};
   std::string s = kCoefficients[0];
   for (int i = 1; i <= 12; ++i) s = "(" + s + ")*" + x + " " + kCoefficients[i];
   return s;
@@ -73,6 +72,7 @@ struct FailureRow {
 
 inline std::vector<FailureRow> FailureSet() {
   return {
+      // clang-format off
       {"1 +", "1 + 1", 0x037F, 0, false},
       {"2*(%1 + 3", "2*(%1 + 3)", 0x037F, 0, false},
       {"7 div 0.4", "7 div 1.4", 0x037F, 1, false},
@@ -83,6 +83,7 @@ inline std::vector<FailureRow> FailureSet() {
       {"sqrt(-1) + 1", "sqrt(2) + 1", 0x1332, 1, true},
       {"1e400", "1e300", 0x1332, 1, true},
       {"2 + 1e19 div 3", "2 + 1e18 div 3", 0x1332, 1, true},
+      // clang-format on
   };
 }
 

@@ -129,8 +129,8 @@ int Run(const std::vector<std::string>& paths) {
       // request of this row leaves, whatever the previous row left.
       std::string outcome = Count(builds[b], events, 1, "settle");
       for (uint32_t n : {1u, 1001u}) {
-        std::string name = "row " + std::to_string(r) + " build " + std::to_string(b) + " requests " +
-                           std::to_string(n);
+        std::string name =
+            "row " + std::to_string(r) + " build " + std::to_string(b) + " requests " + std::to_string(n);
         if (outcome.empty() || Count(builds[b], events, n, name) != outcome) {
           std::fprintf(stderr, "zemath_instructions: the requests of %s through %s ended differently\n",
                        row.label.c_str(), paths[b].c_str());

@@ -72,9 +72,9 @@ constexpr test::Step kResultsOnly[] = {
 // Failures only, under every one of the words: syntax errors and missing
 // data.
 constexpr test::Step kFailuresOnly[] = {
-    test::SetText("1+"),      test::Calc(1),       test::SetText("%1(2)"),     test::Calc(3),
-    test::SetText("%3 * 2"),  test::Calc(2),       test::SetText("(1 + %1"),   test::CalcReal(2.5),
-    test::SetText("foo(%1)"), test::Calc(1),       test::SetText("%1[1]"),     test::CalcReal(0.5),
+    test::SetText("1+"),      test::Calc(1), test::SetText("%1(2)"),   test::Calc(3),
+    test::SetText("%3 * 2"),  test::Calc(2), test::SetText("(1 + %1"), test::CalcReal(2.5),
+    test::SetText("foo(%1)"), test::Calc(1), test::SetText("%1[1]"),   test::CalcReal(0.5),
 };
 
 host::Library library;
@@ -106,8 +106,8 @@ struct alignas(64) Worker {
 
 // A thread's body: its own project, then the sequence until stop. The word
 // is kWords[word], or the next of the eight at each repetition if cycle.
-void Work(Sequence sequence, const Reference& ref, int word, bool cycle, StartGate& gate,
-          const std::atomic<bool>& stop, Worker& worker) {
+void Work(Sequence sequence, const Reference& ref, int word, bool cycle, StartGate& gate, const std::atomic<bool>& stop,
+          Worker& worker) {
   gate.Wait();
   EnvSequenceHost host(library, sequence);
   while (!stop.load(std::memory_order_relaxed)) {

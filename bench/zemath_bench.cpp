@@ -32,7 +32,7 @@ namespace {
 
 // ---- The host's side -------------------------------------------------------
 
-constexpr uint16_t kDefaultCw = 0x037F;  // all exceptions masked, 64-bit precision
+constexpr uint16_t kDefaultCw = 0x037F;   // all exceptions masked, 64-bit precision
 constexpr uint16_t kUnmaskedCw = 0x1332;  // invalid, zero-divide and overflow unmasked
 // Repetitions of every benchmark, run in a random order among all of them
 // (random interleaving), so that a slow spell of the machine spreads over all
@@ -236,11 +236,11 @@ bool CheckRows(const std::vector<Expression>& set, bool withBaseline) {
     if (withBaseline) base = RequestOnce(builds[kBaseline], x);
     received = RequestOnce(builds[kUnderTest], x);
     ElementOutcome element = CalculateOnce(x.text, kRequestValue);
-    bool same = received.results == 1 && received.errors == 0 && element.results == 1 &&
-                element.errors == 0 && SameBits(received.result, element.result);
+    bool same = received.results == 1 && received.errors == 0 && element.results == 1 && element.errors == 0 &&
+                SameBits(received.result, element.result);
     if (withBaseline && !(base.results == 1 && base.errors == 0 && SameBits(base.result, received.result))) {
-      std::fprintf(stderr, "row \"%s\": baseline doWork %.17g (%u results, %u errors), doWork %.17g\n",
-                   x.name.c_str(), base.result, base.results, base.errors, received.result);
+      std::fprintf(stderr, "row \"%s\": baseline doWork %.17g (%u results, %u errors), doWork %.17g\n", x.name.c_str(),
+                   base.result, base.results, base.errors, received.result);
       ok = false;
     }
     double peerValue = NAN;
@@ -252,8 +252,7 @@ bool CheckRows(const std::vector<Expression>& set, bool withBaseline) {
     }
     if (!same) {
       std::fprintf(stderr, "row \"%s\": doWork %.17g (%u results, %u errors), Calculate %.17g, peer %.17g\n",
-                   x.name.c_str(), received.result, received.results, received.errors, element.result,
-                   peerValue);
+                   x.name.c_str(), received.result, received.results, received.errors, element.result, peerValue);
       ok = false;
     }
   }
@@ -316,12 +315,13 @@ double Ns(const Collector& c, const std::string& name) {
 
 void PrintTable(const std::vector<Expression>& set, const Collector& c) {
   auto get = [&](const std::string& name) { return Ns(c, name); };
-  std::printf("zemath benchmark: ns per request (fastest of %d repetitions), x87 control word 0x%04X\n",
-              kRepetitions, kDefaultCw);
+  std::printf("zemath benchmark: ns per request (fastest of %d repetitions), x87 control word 0x%04X\n", kRepetitions,
+              kDefaultCw);
   std::printf("machine: %s, %d CPUs\n\n", CpuModel().c_str(), benchmark::CPUInfo::Get().num_cpus);
-  std::printf("| expression | bytes | doWork | Calculate | muparser parse+eval | muparser eval | scan "
-              "| parse+eval / doWork | doWork / eval | doWork / scan | doWork / Calculate | doWork @0x1332 "
-              "| @0x1332 / doWork |\n");
+  std::printf(
+      "| expression | bytes | doWork | Calculate | muparser parse+eval | muparser eval | scan "
+      "| parse+eval / doWork | doWork / eval | doWork / scan | doWork / Calculate | doWork @0x1332 "
+      "| @0x1332 / doWork |\n");
   std::printf("|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n");
   std::vector<Target> targets;
   for (size_t i = 0; i < set.size(); ++i) {
@@ -332,14 +332,15 @@ void PrintTable(const std::vector<Expression>& set, const Collector& c) {
     double eval = get(BenchName(kPeerEval, x));
     double scan = get(BenchName(kScan, x));
     double unmasked = get(BenchName(kDoWorkUnmasked, x));
-    std::printf("| %s | %zu | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", x.name.c_str(),
-                x.text.size(), Cell(work, "%.1f").c_str(), Cell(calc, "%.1f").c_str(), Cell(parse, "%.1f").c_str(),
+    std::printf("| %s | %zu | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", x.name.c_str(), x.text.size(),
+                Cell(work, "%.1f").c_str(), Cell(calc, "%.1f").c_str(), Cell(parse, "%.1f").c_str(),
                 Cell(eval, "%.1f").c_str(), Cell(scan, "%.1f").c_str(), Cell(parse / work, "%.1f×").c_str(),
                 Cell(work / eval, "%.2f×").c_str(), Cell(work / scan, "%.2f×").c_str(),
                 Cell(work / calc, "%.2f×").c_str(), Cell(unmasked, "%.1f").c_str(),
                 Cell(unmasked / work, "%.2f×").c_str());
     targets.push_back({"\"" + x.name + "\": doWork @0x1332 / doWork", unmasked / work, 1.25, true});
-    if (!std::isnan(parse)) targets.push_back({"\"" + x.name + "\": muparser parse+eval / doWork", parse / work, 30, false});
+    if (!std::isnan(parse))
+      targets.push_back({"\"" + x.name + "\": muparser parse+eval / doWork", parse / work, 30, false});
     if (i == 6) targets.push_back({"\"" + x.name + "\": doWork / scan", work / scan, 10, true});
     if (i == 0) targets.push_back({"\"" + x.name + "\": doWork / Calculate", work / calc, 1.5, true});
   }
@@ -347,8 +348,8 @@ void PrintTable(const std::vector<Expression>& set, const Collector& c) {
               Cell(get(kBoundaryFloorNames[kUnderTest]), "%.1f").c_str());
   for (const Target& t : targets) {
     bool met = t.atMost ? t.measured <= t.limit : t.measured >= t.limit;
-    std::printf("  %-58s %8.2f  (%s %g)  %s\n", t.what.c_str(), t.measured, t.atMost ? "at most" : "at least",
-                t.limit, met ? "met" : "NOT MET");
+    std::printf("  %-58s %8.2f  (%s %g)  %s\n", t.what.c_str(), t.measured, t.atMost ? "at most" : "at least", t.limit,
+                met ? "met" : "NOT MET");
   }
 }
 
@@ -377,8 +378,9 @@ void PrintFailureTable(const std::vector<FailureRow>& rows, const Collector& c) 
 void PrintBaselineTable(const std::vector<Expression>& set, const Collector& c, const std::string paths[kBuilds]) {
   std::printf("\nagainst the baseline: doWork of %s beside doWork of %s, ns per request\n\n", paths[kUnderTest].c_str(),
               paths[kBaseline].c_str());
-  std::printf("| expression | doWork | baseline | doWork / baseline | doWork @0x1332 | baseline @0x1332 "
-              "| @0x1332 / baseline |\n");
+  std::printf(
+      "| expression | doWork | baseline | doWork / baseline | doWork @0x1332 | baseline @0x1332 "
+      "| @0x1332 / baseline |\n");
   std::printf("|---|--:|--:|--:|--:|--:|--:|\n");
   double slowest = 0;
   std::string slowestRow;
@@ -430,7 +432,8 @@ void Register(const std::vector<Expression>& set, const std::vector<FailureRow>&
   }
   for (const FailureRow& row : failures)
     for (bool failing : {true, false})
-      add(FailureName(row, failing), [&row, &lib, failing](benchmark::State& s) { TimeFailureRow(s, lib, row, failing); });
+      add(FailureName(row, failing),
+          [&row, &lib, failing](benchmark::State& s) { TimeFailureRow(s, lib, row, failing); });
   add(kBoundaryFloorNames[kUnderTest], [&](benchmark::State& s) { TimeBoundaryFloor(s, lib); });
   if (withBaseline) add(kBoundaryFloorNames[kBaseline], [&](benchmark::State& s) { TimeBoundaryFloor(s, base); });
 }

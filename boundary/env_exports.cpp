@@ -60,17 +60,14 @@ void ZEMATH_REGISTER _ze_DllInit(TEnvHostProc event_proc, TEnvHostProc data_proc
 }
 
 void ZEMATH_REGISTER _ze_doWork(TData* value, uint32_t index, THostRecord* host) {
-  zemath::RunExport(
-      [&] { zemath::AsLibrary(host)->Project->Boundary->RunMethod(*zemath::AsLibrary(value), index); });
+  zemath::RunExport([&] { zemath::AsLibrary(host)->Project->Boundary->RunMethod(*zemath::AsLibrary(value), index); });
 }
 
 void ZEMATH_REGISTER _ze_GetVar(TData* value, uint32_t index, THostRecord* host) {
-  zemath::RunExport(
-      [&] { zemath::AsLibrary(host)->Project->Boundary->ReadVar(*zemath::AsLibrary(value), index); });
+  zemath::RunExport([&] { zemath::AsLibrary(host)->Project->Boundary->ReadVar(*zemath::AsLibrary(value), index); });
 }
 
-void ZEMATH_REGISTER _ze_PointsInfo(const char** str1, const char** str2, const char** str3,
-                                    const char** str4) {
+void ZEMATH_REGISTER _ze_PointsInfo(const char** str1, const char** str2, const char** str3, const char** str4) {
   zemath::MaskedFpuScope fpu;
   const char** out[4] = {str1, str2, str3, str4};
   for (int i = 0; i < 4; ++i) *out[i] = zemath::ResourceText(zemath::kPointListNames[i]);

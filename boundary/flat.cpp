@@ -15,9 +15,7 @@ const char kEmptyFlatText[] = "";
 void FlatToData(const TDllData& flat, TData& value) {
   value.Kind = flat.Kind;
   switch (flat.Kind) {
-    case dkInteger:
-      std::memcpy(&value.IntValue, flat.ValuePtr, sizeof(int32_t));
-      break;
+    case dkInteger: std::memcpy(&value.IntValue, flat.ValuePtr, sizeof(int32_t)); break;
     case dkString: {
       const char* s = static_cast<const char*>(flat.ValuePtr);
       char* copy = text::New(s ? std::string_view(s) : std::string_view());
@@ -31,8 +29,7 @@ void FlatToData(const TDllData& flat, TData& value) {
       SetRealBits(value.RealValue, bits);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 

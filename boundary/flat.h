@@ -17,17 +17,10 @@ inline TDllData DataToFlat(const TData& value) {
   TDllData flat;
   flat.Kind = value.Kind;
   switch (value.Kind) {
-    case dkInteger:
-      flat.ValuePtr = &value.IntValue;
-      break;
-    case dkString:
-      flat.ValuePtr = value.StrValue ? value.StrValue : kEmptyFlatText;
-      break;
-    case dkReal:
-      flat.ValuePtr = &value.RealValue;
-      break;
-    default:
-      break;
+    case dkInteger: flat.ValuePtr = &value.IntValue; break;
+    case dkString: flat.ValuePtr = value.StrValue ? value.StrValue : kEmptyFlatText; break;
+    case dkReal: flat.ValuePtr = &value.RealValue; break;
+    default: break;
   }
   return flat;
 }

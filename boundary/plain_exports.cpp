@@ -72,7 +72,6 @@ void PlainGetVar(TDllData& flat, uint32_t index) {
 }  // namespace
 }  // namespace zemath
 
-
 // The exports, with the records as zemath.h declares them for hosts.
 extern "C" {
 

@@ -17,7 +17,7 @@ class TClassDLL_8B21D88;
 // The flat value: Kind with TData's kind codes, and the address of the value.
 struct TDllData {
   uint8_t Kind = dkNone;
-  uint8_t Pad[3] = {};          // ignored when read, zero when the library fills it
+  uint8_t Pad[3] = {};             // ignored when read, zero when the library fills it
   const void* ValuePtr = nullptr;  // int32_t, zero-terminated text or 64-bit real
 };
 static_assert(sizeof(TDllData) == 8);

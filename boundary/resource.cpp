@@ -52,6 +52,7 @@ void* ResourceIcon(const char* name) { return LoadIconA(LibraryModule(), name); 
 
 // The icon file, included as it stands. ZEMATH_ICON_FILE is its path, set by
 // the build, which also rebuilds this file when the icon changes.
+// clang-format off
 asm(".pushsection .rodata\n"
     ".balign 4\n"
     ".hidden zemath_icon_data\n"
@@ -60,6 +61,7 @@ asm(".pushsection .rodata\n"
     ".incbin \"" ZEMATH_ICON_FILE "\"\n"
     ".size zemath_icon_data, . - zemath_icon_data\n"
     ".popsection\n");
+// clang-format on
 extern "C" __attribute__((visibility("hidden"))) const unsigned char zemath_icon_data[];
 
 namespace {

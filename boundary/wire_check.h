@@ -30,9 +30,8 @@ static_assert(offsetof(::THostRecord, EventProc) == offsetof(THostRecord, EventP
 static_assert(offsetof(::THostRecord, DataProc) == offsetof(THostRecord, DataProc));
 static_assert(offsetof(::THostRecord, Project) == offsetof(THostRecord, Project));
 constexpr bool SameKind(int host, int library) { return host == library; }
-static_assert(SameKind(::dkNone, dkNone) && SameKind(::dkInteger, dkInteger) &&
-              SameKind(::dkString, dkString) && SameKind(::dkReal, dkReal) &&
-              SameKind(::dkArray, dkArray) && SameKind(::dkMatrix, dkMatrix) &&
+static_assert(SameKind(::dkNone, dkNone) && SameKind(::dkInteger, dkInteger) && SameKind(::dkString, dkString) &&
+              SameKind(::dkReal, dkReal) && SameKind(::dkArray, dkArray) && SameKind(::dkMatrix, dkMatrix) &&
               SameKind(::dkForward, dkForward));
 
 // A host's record, seen as the library's.

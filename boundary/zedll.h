@@ -23,20 +23,20 @@ class TZEDLL {
   // process.
   TZEDLL();
 
-  TLineList EventNames;               // method point names, one per line
-  TLineList VarNames;                 // variable point names, one per line
-  void* Icon = nullptr;               // the library's icon; nothing reads it
-  std::vector<TEventLink> EventLinks; // entry i: method point i
-  std::vector<TEventLink> VarLinks;   // entry i: variable point i
-  void* HostContext = nullptr;        // third argument of the host procedures
-  THostProc HostEventProc = nullptr;  // delivers an event point to the host
-  THostProc HostDataProc = nullptr;   // asks the host for a datum; never called here
+  TLineList EventNames;                // method point names, one per line
+  TLineList VarNames;                  // variable point names, one per line
+  void* Icon = nullptr;                // the library's icon; nothing reads it
+  std::vector<TEventLink> EventLinks;  // entry i: method point i
+  std::vector<TEventLink> VarLinks;    // entry i: variable point i
+  void* HostContext = nullptr;         // third argument of the host procedures
+  THostProc HostEventProc = nullptr;   // delivers an event point to the host
+  THostProc HostDataProc = nullptr;    // asks the host for a datum; never called here
 
   // The four point-list setters, in the order the project calls them. Only
   // the number of lines of the method and variable lists counts.
   void SetEventPointNames(std::string_view text);  // accepted and ignored
   void SetMethodNames(std::string_view text);
-  void SetUnusedNames(std::string_view text);      // accepted and ignored
+  void SetUnusedNames(std::string_view text);  // accepted and ignored
   void SetVarNames(std::string_view text);
 
   // Fires EventLinks[index] with the caller's own value, when the low 16 bits

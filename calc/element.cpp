@@ -96,9 +96,7 @@ void TZEMathParse::SetArgCount(int32_t count) {
 
 void TZEMathParse::SetExprText(std::string_view text) { ExprText = WithEndMark(text); }
 
-void TZEMathParse::SetAngleMode(uint8_t mode) {
-  SetRealBits(AngleFactor, mode == 0 ? kRadianFactor : kDegreeFactor);
-}
+void TZEMathParse::SetAngleMode(uint8_t mode) { SetRealBits(AngleFactor, mode == 0 ? kRadianFactor : kDegreeFactor); }
 
 void TZEMathParse::SetDefaultValue(const double& value) {
   CopyReal(DefaultValue, value);

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/data.h"
 #include "calc/token_text.h"
+#include "core/data.h"
 #include "core/link.h"
 #include "platform/failure.h"
 #include "platform/fpu.h"
@@ -53,21 +53,21 @@ struct Evaluation {
 
 class TZEMathParse {
  public:
-  int32_t ArgCount = 0;            // number of argument inputs, the length of the three arrays
-  TTokenText Token;                // text of the current token
-  uint8_t TokenKind = tokNone;     // kind of the current token
-  std::string ExprText;            // the expression text followed by the end mark
-  int16_t Pos = 0;                 // 1-based scan position; -1 when idle after a completed evaluation
-  double LastResult = 0.0;         // result of the last completed evaluation, the value of %0
-  double DefaultValue = 0.0;       // what LastResult falls back to after a failed evaluation
-  double AngleFactor = 0.0;        // 1.0 for radians, pi/180 for degrees
-  TData InData;                    // the value of the current calculate request
-  std::vector<double> ArgCache;    // each argument's value as read in this evaluation
-  std::vector<uint8_t> ArgCached;  // true once ArgCache holds this evaluation's value
+  int32_t ArgCount = 0;              // number of argument inputs, the length of the three arrays
+  TTokenText Token;                  // text of the current token
+  uint8_t TokenKind = tokNone;       // kind of the current token
+  std::string ExprText;              // the expression text followed by the end mark
+  int16_t Pos = 0;                   // 1-based scan position; -1 when idle after a completed evaluation
+  double LastResult = 0.0;           // result of the last completed evaluation, the value of %0
+  double DefaultValue = 0.0;         // what LastResult falls back to after a failed evaluation
+  double AngleFactor = 0.0;          // 1.0 for radians, pi/180 for degrees
+  TData InData;                      // the value of the current calculate request
+  std::vector<double> ArgCache;      // each argument's value as read in this evaluation
+  std::vector<uint8_t> ArgCached;    // true once ArgCache holds this evaluation's value
   std::vector<TEventLink> ArgLinks;  // the data link of each argument input
-  TEventLink AuxLink;              // error output: the error kind of each failed evaluation
-  TEventLink ResultLink;           // result output: each result
-  bool RealResult = false;         // results as 64-bit reals, or as rounded integers
+  TEventLink AuxLink;                // error output: the error kind of each failed evaluation
+  TEventLink ResultLink;             // result output: each result
+  bool RealResult = false;           // results as 64-bit reals, or as rounded integers
 
   // Settings; each changes only what it names.
   // The three arrays resized to count (new entries unconnected, 0.0, false),

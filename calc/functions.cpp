@@ -36,13 +36,11 @@ constexpr Extended kInfinity = std::numeric_limits<Extended>::infinity();
 bool BeyondReduction(const FpuSession& fpu, Extended a) {
   Order above = fpu.CompareUnordered(a, kReductionLimit);
   Order below = fpu.CompareUnordered(a, -kReductionLimit);
-  return above == Order::Greater || above == Order::Equal || below == Order::Less ||
-         below == Order::Equal;
+  return above == Order::Greater || above == Order::Equal || below == Order::Less || below == Order::Equal;
 }
 
 bool IsInfinite(const FpuSession& fpu, Extended a) {
-  return fpu.CompareUnordered(a, kInfinity) == Order::Equal ||
-         fpu.CompareUnordered(a, -kInfinity) == Order::Equal;
+  return fpu.CompareUnordered(a, kInfinity) == Order::Equal || fpu.CompareUnordered(a, -kInfinity) == Order::Equal;
 }
 
 // The default NaN of an invalid operation, raised as an instruction would
@@ -68,9 +66,7 @@ Extended StoredExp(const FpuSession& fpu, Extended v) {
 }
 
 // x * k: the argument of the forward trigonometric functions.
-Extended Angle(const FpuSession& fpu, const double& x, const double& k) {
-  return fpu.Mul(fpu.Load(x), fpu.Load(k));
-}
+Extended Angle(const FpuSession& fpu, const double& x, const double& k) { return fpu.Mul(fpu.Load(x), fpu.Load(k)); }
 
 // Each formula finds its first argument in x and leaves its value there; y is
 // the second argument or the step (for "min" and "max": the argument to fold
@@ -94,15 +90,9 @@ Extended Tangent(const FpuSession& fpu, const double& x, const double& k) {
   return fpu.Checked(x87::Tan(a));
 }
 
-void Cos(const FpuSession& fpu, double& x, const double&, const double& k) {
-  SineOrCosine(fpu, x, k, x87::Cos);
-}
-void Sin(const FpuSession& fpu, double& x, const double&, const double& k) {
-  SineOrCosine(fpu, x, k, x87::Sin);
-}
-void Tg(const FpuSession& fpu, double& x, const double&, const double& k) {
-  fpu.Store(Tangent(fpu, x, k), x);
-}
+void Cos(const FpuSession& fpu, double& x, const double&, const double& k) { SineOrCosine(fpu, x, k, x87::Cos); }
+void Sin(const FpuSession& fpu, double& x, const double&, const double& k) { SineOrCosine(fpu, x, k, x87::Sin); }
+void Tg(const FpuSession& fpu, double& x, const double&, const double& k) { fpu.Store(Tangent(fpu, x, k), x); }
 // The reciprocal of the tangent, not cos / sin.
 void Ctg(const FpuSession& fpu, double& x, const double&, const double& k) {
   Extended t = Tangent(fpu, x, k);
@@ -110,9 +100,7 @@ void Ctg(const FpuSession& fpu, double& x, const double&, const double& k) {
 }
 
 // sqrt(1 - x*x), shared by "arccos" and "arcsin".
-Extended Cosine(const FpuSession& fpu, Extended v) {
-  return fpu.Sqrt(fpu.Sub(1.0L, fpu.Mul(v, v)));
-}
+Extended Cosine(const FpuSession& fpu, Extended v) { return fpu.Sqrt(fpu.Sub(1.0L, fpu.Mul(v, v))); }
 
 void ArcCos(const FpuSession& fpu, double& x, const double&, const double& k) {
   Extended v = fpu.Load(x);
@@ -195,20 +183,14 @@ void Log(const FpuSession& fpu, double& x, const double& y, const double&) {
 void Lg(const FpuSession& fpu, double& x, const double&, const double&) {
   fpu.Store(LogBase(fpu, fpu.Load(x), 10.0L), x);
 }
-void Ln(const FpuSession& fpu, double& x, const double&, const double&) {
-  fpu.Store(LogBase(fpu, fpu.Load(x), kE), x);
-}
-void Exp(const FpuSession& fpu, double& x, const double&, const double&) {
-  fpu.Store(ExpReal(fpu, fpu.Load(x)), x);
-}
+void Ln(const FpuSession& fpu, double& x, const double&, const double&) { fpu.Store(LogBase(fpu, fpu.Load(x), kE), x); }
+void Exp(const FpuSession& fpu, double& x, const double&, const double&) { fpu.Store(ExpReal(fpu, fpu.Load(x)), x); }
 // The square, not the square root.
 void Sqr(const FpuSession& fpu, double& x, const double&, const double&) {
   Extended v = fpu.Load(x);
   fpu.Store(fpu.Mul(v, v), x);
 }
-void Sqrt(const FpuSession& fpu, double& x, const double&, const double&) {
-  fpu.Store(fpu.Sqrt(fpu.Load(x)), x);
-}
+void Sqrt(const FpuSession& fpu, double& x, const double&, const double&) { fpu.Store(fpu.Sqrt(fpu.Load(x)), x); }
 
 // The comparisons with 0 are ordered: a NaN raises invalid, and -0 equals 0.
 // Unless x >= 0, the sign is flipped: -0 stays -0, a NaN comes out negated.
@@ -273,21 +255,16 @@ struct FunctionRow {
 
 // ORDER: entry i is function number i + 1; the grammar passes these numbers.
 constexpr std::array<FunctionRow, 30> kFunctions = {{
-    {"cos", Arguments::One, Cos},        {"sin", Arguments::One, Sin},
-    {"tg", Arguments::One, Tg},          {"ctg", Arguments::One, Ctg},
-    {"arccos", Arguments::One, ArcCos},  {"arcsin", Arguments::One, ArcSin},
-    {"arctg", Arguments::One, ArcTg},    {"arcctg", Arguments::One, ArcCtg},
-    {"atan", Arguments::Two, Atan},      {"ch", Arguments::One, Ch},
-    {"sh", Arguments::One, Sh},          {"th", Arguments::One, Th},
-    {"cth", Arguments::One, Cth},        {"arcch", Arguments::One, ArcCh},
-    {"arcsh", Arguments::One, ArcSh},    {"arcth", Arguments::One, ArcTh},
-    {"arccth", Arguments::One, ArcCth},  {"log", Arguments::Two, Log},
-    {"lg", Arguments::One, Lg},          {"ln", Arguments::One, Ln},
-    {"exp", Arguments::One, Exp},        {"sqr", Arguments::One, Sqr},
-    {"sqrt", Arguments::One, Sqrt},      {"abs", Arguments::One, Abs},
-    {"sign", Arguments::One, Sign},      {"round", Arguments::Step, Round},
-    {"frac", Arguments::Step, Frac},     {"trunc", Arguments::Step, Trunc},
-    {"min", Arguments::List, Min},       {"max", Arguments::List, Max},
+    {"cos", Arguments::One, Cos},      {"sin", Arguments::One, Sin},       {"tg", Arguments::One, Tg},
+    {"ctg", Arguments::One, Ctg},      {"arccos", Arguments::One, ArcCos}, {"arcsin", Arguments::One, ArcSin},
+    {"arctg", Arguments::One, ArcTg},  {"arcctg", Arguments::One, ArcCtg}, {"atan", Arguments::Two, Atan},
+    {"ch", Arguments::One, Ch},        {"sh", Arguments::One, Sh},         {"th", Arguments::One, Th},
+    {"cth", Arguments::One, Cth},      {"arcch", Arguments::One, ArcCh},   {"arcsh", Arguments::One, ArcSh},
+    {"arcth", Arguments::One, ArcTh},  {"arccth", Arguments::One, ArcCth}, {"log", Arguments::Two, Log},
+    {"lg", Arguments::One, Lg},        {"ln", Arguments::One, Ln},         {"exp", Arguments::One, Exp},
+    {"sqr", Arguments::One, Sqr},      {"sqrt", Arguments::One, Sqrt},     {"abs", Arguments::One, Abs},
+    {"sign", Arguments::One, Sign},    {"round", Arguments::Step, Round},  {"frac", Arguments::Step, Frac},
+    {"trunc", Arguments::Step, Trunc}, {"min", Arguments::List, Min},      {"max", Arguments::List, Max},
 }};
 
 // A name of at most 8 bytes as one number, its first byte lowest: names hold
@@ -362,9 +339,7 @@ void EvalFunction(TZEMathParse& e, double& result, uint8_t number) {
   const FpuSession& fpu = Fpu(e);
   double y = 1.0;  // the second argument; for a step, 1.0 until one is given
   switch (f.arguments) {
-    case Arguments::One:
-      f.formula(fpu, result, y, e.AngleFactor);
-      break;
+    case Arguments::One: f.formula(fpu, result, y, e.AngleFactor); break;
     case Arguments::Two:
       if (!NextArgument(e, y)) FailExpected(e, "',' expected");
       f.formula(fpu, result, y, e.AngleFactor);

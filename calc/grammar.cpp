@@ -34,8 +34,7 @@ constexpr uint64_t kEBits = 0x4005BF0A8B145769;   // 2.718281828459045
 
 // Pos is 16 bits wide: the text before its first end mark must fit it.
 bool FitsPos(const std::string& text) {
-  return text.size() <= kMaxExprLength ||
-         std::memchr(text.data(), kEndMark, kMaxExprLength + 1) != nullptr;
+  return text.size() <= kMaxExprLength || std::memchr(text.data(), kEndMark, kMaxExprLength + 1) != nullptr;
 }
 
 void ParseProduct(TZEMathParse& e, double& result);
@@ -208,8 +207,7 @@ void ParseFunction(TZEMathParse& e, double& result);
         return true;
       }
       return false;
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -150,7 +150,7 @@ class TTokenText {
   uint32_t size_ = 0;
   uint32_t capacity_ = kInline;
   uint32_t single_ = kNotSingle;  // the byte of a one-byte text, so Is is one comparison
-  char* heap_ = nullptr;  // owned; data_ points into it once the text outgrew inline_
+  char* heap_ = nullptr;          // owned; data_ points into it once the text outgrew inline_
   char inline_[kInline] = {};
 };
 

@@ -173,17 +173,11 @@ template <bool kNumberInline = false>
       e.Token.AssignOne(*p++);
       e.TokenKind = tokPunct;
       break;
-    case scan::ccOperator:
-      p = scan::ScanOperator(e, p);
-      break;
+    case scan::ccOperator: p = scan::ScanOperator(e, p); break;
     case scan::ccPoint:
-    case scan::ccDigit:
-      p = kNumberInline ? scan::ScanNumberInline(e, p) : scan::ScanNumber(e, p);
-      break;
+    case scan::ccDigit: p = kNumberInline ? scan::ScanNumberInline(e, p) : scan::ScanNumber(e, p); break;
     case scan::ccUpper:
-    case scan::ccLetter:
-      p = scan::ScanName(e, p);
-      break;
+    case scan::ccLetter: p = scan::ScanName(e, p); break;
     default:  // unlisted: tokNone, and Pos stays on the character
       e.Token.clear();
       e.TokenKind = tokNone;

@@ -27,9 +27,9 @@ struct TData {
   uint8_t Kind;  // kind in bits 0-6, dkForward in bit 7
   uint8_t Pad1[3];
   int32_t IntValue;  // dkInteger; for dkArray and dkMatrix the accessor's address
-  char* StrValue;  // dkString: a text block handle, null for the empty text
+  char* StrValue;    // dkString: a text block handle, null for the empty text
   uint32_t Pad2;
-  double RealValue;  // dkReal
+  double RealValue;      // dkReal
   TEventLink* NextLink;  // read only when a handler has set dkForward
   uint32_t Pad3;
 

@@ -45,14 +45,9 @@ inline void DataToReal(const FpuSession& fpu, uint8_t kind, const TData& value, 
     case dkInteger:
       result = value.IntValue;  // exact: fild, then a store that cannot round
       break;
-    case dkString:
-      TextToReal(fpu, text::View(value.StrValue), result);
-      break;
-    case dkReal:
-      CopyReal(result, value.RealValue);
-      break;
-    default:
-      SetRealBits(result, 0);  // 0.0
+    case dkString: TextToReal(fpu, text::View(value.StrValue), result); break;
+    case dkReal: CopyReal(result, value.RealValue); break;
+    default: SetRealBits(result, 0);  // 0.0
   }
 }
 inline void DataToReal(const FpuSession& fpu, const TData& value, double& result) {

@@ -19,9 +19,7 @@ struct Header {
   uint32_t length;
 };
 
-Header* HeaderOf(const char* handle) {
-  return reinterpret_cast<Header*>(const_cast<char*>(handle) - sizeof(Header));
-}
+Header* HeaderOf(const char* handle) { return reinterpret_cast<Header*>(const_cast<char*>(handle) - sizeof(Header)); }
 
 void* Allocate(size_t size) {
 #ifdef _WIN32

@@ -14,8 +14,8 @@
 //   flags: bit 0 RealResult, bit 1 degrees, bit 2 argument links connected,
 //          bit 3 a second Calculate, bits 4-6 ArgCount
 #include <cstdint>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -49,7 +49,8 @@ struct Harness {
 // Appends one observation to the trace.
 void Note(const char* what, uint64_t a = 0, uint64_t b = 0) {
   char buf[96];
-  snprintf(buf, sizeof buf, "%s %llx %llx\n", what, static_cast<unsigned long long>(a), static_cast<unsigned long long>(b));
+  snprintf(buf, sizeof buf, "%s %llx %llx\n", what, static_cast<unsigned long long>(a),
+           static_cast<unsigned long long>(b));
   H.trace += buf;
 }
 
@@ -176,7 +177,8 @@ void Calculate(TZEMathParse& e, TData& request) {
   else
     TZEMathParse::Calculate(&e, &request, 0);
   CheckHostFpu(H.cw, "after Calculate");
-  Note("after", HostControlWord() | uint64_t{HostStatusWord() & 0xFFu} << 16 | uint64_t{static_cast<uint16_t>(e.Pos)} << 32,
+  Note("after",
+       HostControlWord() | uint64_t{HostStatusWord() & 0xFFu} << 16 | uint64_t{static_cast<uint16_t>(e.Pos)} << 32,
        RealBitsOf(e.LastResult) ^ RealBitsOf(e.DefaultValue) * 3);
   LoadControlWord(0x037F);
 
@@ -186,12 +188,11 @@ void Calculate(TZEMathParse& e, TData& request) {
   if (H.results) {
     ZE_FUZZ_CHECK(e.Pos == -1, "a completed evaluation leaves the element idle", e.Pos);
     ZE_FUZZ_CHECK(H.last.Kind == (e.RealResult ? dkReal : dkInteger), "result kind", H.last.Kind);
-    if (e.RealResult)
-      ZE_FUZZ_CHECK(std::memcmp(&H.last.RealValue, &e.LastResult, 8) == 0, "the result is LastResult");
+    if (e.RealResult) ZE_FUZZ_CHECK(std::memcmp(&H.last.RealValue, &e.LastResult, 8) == 0, "the result is LastResult");
   } else {
     ZE_FUZZ_CHECK(e.Pos >= 0, "a failed evaluation is marked", e.Pos);
-    ZE_FUZZ_CHECK(H.last.Kind == dkInteger && (H.last.IntValue == 0 || H.last.IntValue == 1),
-                  "error kind", H.last.Kind, H.last.IntValue);
+    ZE_FUZZ_CHECK(H.last.Kind == dkInteger && (H.last.IntValue == 0 || H.last.IntValue == 1), "error kind", H.last.Kind,
+                  H.last.IntValue);
   }
 }
 
@@ -226,8 +227,7 @@ std::string RunRoad(const Setup& in, bool exact) {
   e.ResultLink = MakeLink(Receive, &H, 0);
   e.AuxLink = MakeLink(Receive, &H, 1);
   if (in.flags & 4)
-    for (size_t i = 0; i < e.ArgLinks.size(); ++i)
-      e.ArgLinks[i] = MakeLink(ArgAnswer, &H, static_cast<uint16_t>(i));
+    for (size_t i = 0; i < e.ArgLinks.size(); ++i) e.ArgLinks[i] = MakeLink(ArgAnswer, &H, static_cast<uint16_t>(i));
 
   TData request;
   Answer(request, in.kind, 0);

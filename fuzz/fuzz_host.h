@@ -18,8 +18,8 @@ namespace zemath::fuzz {
   std::abort();
 }
 
-#define ZE_FUZZ_CHECK(cond, ...) \
-  do {                           \
+#define ZE_FUZZ_CHECK(cond, ...)                              \
+  do {                                                        \
     if (!(cond)) ::zemath::fuzz::Fail(#cond " " __VA_ARGS__); \
   } while (0)
 

@@ -73,8 +73,7 @@ void ZEMATH_REGISTER OnEvent(TData* value, uint32_t index, uint32_t user) {
   if (index == 0)
     ZE_FUZZ_CHECK(value->Kind == dkReal, "a result is a real", value->Kind);
   else
-    ZE_FUZZ_CHECK(index == 1 && value->Kind == dkInteger &&
-                      (value->IntValue == 0 || value->IntValue == 1),
+    ZE_FUZZ_CHECK(index == 1 && value->Kind == dkInteger && (value->IntValue == 0 || value->IntValue == 1),
                   "an error is kind 0 or 1", index, static_cast<unsigned>(value->IntValue));
   switch (S.behaviour & 7) {
     case 1:  // pass it on along a chain of host links

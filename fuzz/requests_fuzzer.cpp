@@ -132,17 +132,14 @@ void ReadVar(const Request& r) {
   ZE_FUZZ_CHECK(got.Pad[0] == 0 && got.Pad[1] == 0 && got.Pad[2] == 0, "GetVar padding");
   switch (r.kind) {
     case dkInteger:
-      ZE_FUZZ_CHECK(got.ValuePtr != &flat.integer && std::memcmp(got.ValuePtr, &r.integer, 4) == 0,
-                    "GetVar integer");
+      ZE_FUZZ_CHECK(got.ValuePtr != &flat.integer && std::memcmp(got.ValuePtr, &r.integer, 4) == 0, "GetVar integer");
       break;
     case dkReal:
-      ZE_FUZZ_CHECK(got.ValuePtr != &flat.bits && std::memcmp(got.ValuePtr, &r.bits, 8) == 0,
-                    "GetVar real");
+      ZE_FUZZ_CHECK(got.ValuePtr != &flat.bits && std::memcmp(got.ValuePtr, &r.bits, 8) == 0, "GetVar real");
       break;
     case dkString: {
       const char* s = static_cast<const char*>(got.ValuePtr);
-      ZE_FUZZ_CHECK(s && s != flat.text && std::strcmp(s, r.nullText ? "" : r.text.c_str()) == 0,
-                    "GetVar text");
+      ZE_FUZZ_CHECK(s && s != flat.text && std::strcmp(s, r.nullText ? "" : r.text.c_str()) == 0, "GetVar text");
       break;
     }
     default: ZE_FUZZ_CHECK(got.ValuePtr == nullptr, "GetVar of a kind without a value", got.Kind);

@@ -123,8 +123,7 @@
 #define ZEMATH_MSVC 1 /* Microsoft's compiler */
 #endif
 
-#if !(defined(ZEMATH_MSVC) && defined(_M_IX86)) && \
-    !((defined(__GNUC__) || defined(__clang__)) && defined(__i386__))
+#if !(defined(ZEMATH_MSVC) && defined(_M_IX86)) && !((defined(__GNUC__) || defined(__clang__)) && defined(__i386__))
 #error "zemath.h needs a compiler for 32-bit x86: GCC, clang (clang-cl too) or MSVC"
 #endif
 
@@ -165,8 +164,7 @@
 #define ZEMATH_CAT(a, b) ZEMATH_CAT_(a, b)
 #if defined(__cplusplus) && (__cplusplus >= 201103L || defined(ZEMATH_MSVC))
 #define ZEMATH_LAYOUT(cond, what) static_assert(cond, what)
-#elif !defined(__cplusplus) && !defined(ZEMATH_MSVC) && defined(__STDC_VERSION__) && \
-    __STDC_VERSION__ >= 201112L
+#elif !defined(__cplusplus) && !defined(ZEMATH_MSVC) && defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
 #define ZEMATH_LAYOUT(cond, what) _Static_assert(cond, what)
 #else
 #define ZEMATH_LAYOUT(cond, what) typedef char ZEMATH_CAT(zemath_layout_, __LINE__)[(cond) ? 1 : -1]
@@ -179,12 +177,12 @@ extern "C" {
 /* Value kinds (TData.Kind bits 0-6 and TDllData.Kind). The library produces
  * no other kinds; a value of another kind from a host is passed on as is. */
 enum {
-  dkNone = 0,     /* no value */
-  dkInteger = 1,  /* IntValue; ValuePtr -> int32_t */
-  dkString = 2,   /* StrValue; ValuePtr -> zero-terminated text */
-  dkReal = 7,     /* RealValue; ValuePtr -> double */
-  dkArray = 13,   /* IntValue holds the address of an array accessor */
-  dkMatrix = 16,  /* IntValue holds the address of a matrix accessor */
+  dkNone = 0,      /* no value */
+  dkInteger = 1,   /* IntValue; ValuePtr -> int32_t */
+  dkString = 2,    /* StrValue; ValuePtr -> zero-terminated text */
+  dkReal = 7,      /* RealValue; ValuePtr -> double */
+  dkArray = 13,    /* IntValue holds the address of an array accessor */
+  dkMatrix = 16,   /* IntValue holds the address of a matrix accessor */
   dkForward = 0x80 /* set by an environment host procedure: pass the value on
                       to the link in NextLink (the flag is then cleared) */
 };
@@ -215,14 +213,14 @@ typedef struct TData {
   int32_t IntValue; /* dkInteger; accessor address for dkArray, dkMatrix */
   char* StrValue;   /* dkString: a text handle (see Texts), null when empty */
   uint32_t Pad2;
-  double RealValue;             /* dkReal */
-  struct TEventLink* NextLink;  /* read only when dkForward is set */
+  double RealValue;            /* dkReal */
+  struct TEventLink* NextLink; /* read only when dkForward is set */
   uint32_t Pad3;
 } TData;
 
 /* The flat record of the plain interface: 8 bytes. */
 typedef struct TDllData {
-  uint8_t Kind; /* a kind code as above */
+  uint8_t Kind;   /* a kind code as above */
   uint8_t Pad[3]; /* ignored when read; zero in every record the library fills */
   void* ValuePtr; /* int32_t for dkInteger, zero-terminated text for dkString,
                      double for dkReal; null for dkNone and any other kind */
@@ -253,9 +251,8 @@ ZEMATH_LAYOUT(offsetof(TEventLink, Handler) == 0 && offsetof(TEventLink, Target)
                   offsetof(TEventLink, Index) == 8,
               "TEventLink layout");
 ZEMATH_LAYOUT(sizeof(TData) == 32, "TData is 32 bytes");
-ZEMATH_LAYOUT(offsetof(TData, Kind) == 0 && offsetof(TData, IntValue) == 4 &&
-                  offsetof(TData, StrValue) == 8 && offsetof(TData, RealValue) == 16 &&
-                  offsetof(TData, NextLink) == 24,
+ZEMATH_LAYOUT(offsetof(TData, Kind) == 0 && offsetof(TData, IntValue) == 4 && offsetof(TData, StrValue) == 8 &&
+                  offsetof(TData, RealValue) == 16 && offsetof(TData, NextLink) == 24,
               "TData layout");
 ZEMATH_LAYOUT(sizeof(TDllData) == 8 && offsetof(TDllData, ValuePtr) == 4, "TDllData layout");
 ZEMATH_LAYOUT(sizeof(THostRecord) == 16 && offsetof(THostRecord, UserValue) == 0 &&
@@ -271,8 +268,8 @@ ZEMATH_LAYOUT(sizeof(THostRecord) == 16 && offsetof(THostRecord, UserValue) == 0
 
 /* Creates the project and installs the procedures; replaces any earlier
  * plain project. */
-void ZEMATH_CDECL DllInit(TPlainHostProc event_proc, TPlainHostProc data_proc,
-                          uint32_t user_value) ZEMATH_SYMBOL(DllInit);
+void ZEMATH_CDECL DllInit(TPlainHostProc event_proc, TPlainHostProc data_proc, uint32_t user_value)
+    ZEMATH_SYMBOL(DllInit);
 /* Calls method point index with the value; the record is only read. */
 void ZEMATH_CDECL doWork(const TDllData* data, uint32_t index) ZEMATH_SYMBOL(doWork);
 /* Reads variable point index: the record is the request and receives the
@@ -284,19 +281,17 @@ void ZEMATH_CDECL GetVar(TDllData* data, uint32_t index) ZEMATH_SYMBOL(GetVar);
 
 /* Creates a project with its own host record and stores the record's address
  * in *host. */
-void ZEMATH_REGISTER _ze_DllInit(TEnvHostProc event_proc, TEnvHostProc data_proc,
-                                 uint32_t user_value, THostRecord** host) ZEMATH_SYMBOL(_ze_DllInit);
+void ZEMATH_REGISTER _ze_DllInit(TEnvHostProc event_proc, TEnvHostProc data_proc, uint32_t user_value,
+                                 THostRecord** host) ZEMATH_SYMBOL(_ze_DllInit);
 /* Calls method point index of host's project with the host's own record. */
-void ZEMATH_REGISTER _ze_doWork(TData* value, uint32_t index,
-                                THostRecord* host) ZEMATH_SYMBOL(_ze_doWork);
+void ZEMATH_REGISTER _ze_doWork(TData* value, uint32_t index, THostRecord* host) ZEMATH_SYMBOL(_ze_doWork);
 /* Reads variable point index of host's project into the record. */
-void ZEMATH_REGISTER _ze_GetVar(TData* value, uint32_t index,
-                                THostRecord* host) ZEMATH_SYMBOL(_ze_GetVar);
+void ZEMATH_REGISTER _ze_GetVar(TData* value, uint32_t index, THostRecord* host) ZEMATH_SYMBOL(_ze_GetVar);
 /* Stores the addresses of the four point-list texts (the event point names,
  * the method point names, and two texts that are always absent), each a
  * zero-terminated text with CR LF between names, or null. */
-void ZEMATH_REGISTER _ze_PointsInfo(const char** str1, const char** str2, const char** str3,
-                                    const char** str4) ZEMATH_SYMBOL(_ze_PointsInfo);
+void ZEMATH_REGISTER _ze_PointsInfo(const char** str1, const char** str2, const char** str3, const char** str4)
+    ZEMATH_SYMBOL(_ze_PointsInfo);
 /* Stores the library's icon: an HICON on Windows (loaded afresh on each
  * call), the address of the embedded .ico file data on Linux; null if none. */
 void ZEMATH_REGISTER _ze_Icon(void** icon) ZEMATH_SYMBOL(_ze_Icon);
@@ -311,8 +306,7 @@ typedef void(ZEMATH_CDECL* TGetVarExport)(TDllData*, uint32_t);
 typedef void(ZEMATH_REGISTER* TZeDllInitExport)(TEnvHostProc, TEnvHostProc, uint32_t, THostRecord**);
 typedef void(ZEMATH_REGISTER* TZeDoWorkExport)(TData*, uint32_t, THostRecord*);
 typedef void(ZEMATH_REGISTER* TZeGetVarExport)(TData*, uint32_t, THostRecord*);
-typedef void(ZEMATH_REGISTER* TZePointsInfoExport)(const char**, const char**, const char**,
-                                                   const char**);
+typedef void(ZEMATH_REGISTER* TZePointsInfoExport)(const char**, const char**, const char**, const char**);
 typedef void(ZEMATH_REGISTER* TZeIconExport)(void**);
 #endif
 

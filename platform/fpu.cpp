@@ -39,9 +39,7 @@ bool IsTinyExtended(Extended r) {
   return (bytes[8] | (bytes[9] & 0x7F)) == 0 && significand != 0;
 }
 
-bool IsTinyStored(uint64_t bits) {
-  return (bits & 0x7FF0000000000000ull) == 0 && (bits & 0x000FFFFFFFFFFFFFull) != 0;
-}
+bool IsTinyStored(uint64_t bits) { return (bits & 0x7FF0000000000000ull) == 0 && (bits & 0x000FFFFFFFFFFFFFull) != 0; }
 
 }  // namespace
 

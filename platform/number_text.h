@@ -26,8 +26,7 @@ inline int32_t TextToInt(std::string_view text) {
     i = 1;
   }
   uint32_t v = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-    v = v * 10u + static_cast<uint32_t>(text[i] - '0');
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) v = v * 10u + static_cast<uint32_t>(text[i] - '0');
   if (negative) v = 0u - v;
   return static_cast<int32_t>(v);
 }

@@ -98,7 +98,7 @@ fraction:
   }
   if (p != end && IsExponentLetter(*p)) goto exponent;
   return;
-exponent: {
+exponent : {
   int32_t n = TextToInt(std::string_view(p + 1, static_cast<size_t>(end - p - 1)));
   fpu.Store(fpu.Mul(fpu.Load(v), IntegerPower(fpu, 10.0L, n)), v);
 }

@@ -49,18 +49,10 @@ void* __libc_calloc(size_t count, size_t size);
 void* __libc_realloc(void* block, size_t size);
 void* __libc_memalign(size_t alignment, size_t size);
 
-void* malloc(size_t size) noexcept {
-  return Count() ? __libc_malloc(size) : nullptr;
-}
-void* calloc(size_t count, size_t size) noexcept {
-  return Count() ? __libc_calloc(count, size) : nullptr;
-}
-void* realloc(void* block, size_t size) noexcept {
-  return Count() ? __libc_realloc(block, size) : nullptr;
-}
-void* memalign(size_t alignment, size_t size) noexcept {
-  return Count() ? __libc_memalign(alignment, size) : nullptr;
-}
+void* malloc(size_t size) noexcept { return Count() ? __libc_malloc(size) : nullptr; }
+void* calloc(size_t count, size_t size) noexcept { return Count() ? __libc_calloc(count, size) : nullptr; }
+void* realloc(void* block, size_t size) noexcept { return Count() ? __libc_realloc(block, size) : nullptr; }
+void* memalign(size_t alignment, size_t size) noexcept { return Count() ? __libc_memalign(alignment, size) : nullptr; }
 void* aligned_alloc(size_t alignment, size_t size) noexcept {
   return Count() ? __libc_memalign(alignment, size) : nullptr;
 }
@@ -85,7 +77,8 @@ void* RedirectImport(HMODULE module, const char* function, void* replacement) {
   auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
   const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
   for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); d->Name; ++d) {
-    auto* name = reinterpret_cast<IMAGE_THUNK_DATA*>(base + (d->OriginalFirstThunk ? d->OriginalFirstThunk : d->FirstThunk));
+    auto* name =
+        reinterpret_cast<IMAGE_THUNK_DATA*>(base + (d->OriginalFirstThunk ? d->OriginalFirstThunk : d->FirstThunk));
     auto* slot = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
     for (; name->u1.AddressOfData; ++name, ++slot) {
       if (IMAGE_SNAP_BY_ORDINAL(name->u1.Ordinal)) continue;
@@ -113,15 +106,9 @@ ReallocFn realRealloc;
 HeapAllocFn realHeapAlloc;
 HeapReAllocFn realHeapReAlloc;
 
-void* __cdecl CountingMalloc(size_t size) {
-  return Count() ? realMalloc(size) : nullptr;
-}
-void* __cdecl CountingCalloc(size_t count, size_t size) {
-  return Count() ? realCalloc(count, size) : nullptr;
-}
-void* __cdecl CountingRealloc(void* block, size_t size) {
-  return Count() ? realRealloc(block, size) : nullptr;
-}
+void* __cdecl CountingMalloc(size_t size) { return Count() ? realMalloc(size) : nullptr; }
+void* __cdecl CountingCalloc(size_t count, size_t size) { return Count() ? realCalloc(count, size) : nullptr; }
+void* __cdecl CountingRealloc(void* block, size_t size) { return Count() ? realRealloc(block, size) : nullptr; }
 LPVOID WINAPI CountingHeapAlloc(HANDLE heap, DWORD flags, SIZE_T size) {
   return Count() ? realHeapAlloc(heap, flags, size) : nullptr;
 }

@@ -330,7 +330,7 @@ TEST_F(ArgRefTest, ItemFormOutcomes) {
       {"%1[2]", 0xFFFFFF00, Int(7), {Error(1)}, 1},  // AL 0: no item
       {"%1[2]", 0x00000100, Int(7), {Error(1)}, 1},
       {"%1[2]", 1, None(), {Result(0.0)}, 1},  // an item left empty reads 0
-      {"%1[2", 1, Int(7), {Error(0)}, 0},  // the array is there, the "]" is not
+      {"%1[2", 1, Int(7), {Error(0)}, 0},      // the array is there, the "]" is not
       {"%1[2, 3]", 1, Int(7), {Error(1)}, 0},  // an array is no matrix
       {"%1[1] + %1[2]", 1, Int(7), {Result(14.0)}, 2},
   };
@@ -426,6 +426,7 @@ TEST_F(ArgRefTest, MatrixIndicesRoundInTheHostsMode) {
     uint16_t cw;
     int32_t x, y;
   } rows[] = {
+      // clang-format off
       {"1.5", "2.5", 0x037F, 2, 2},
       {"-0.5", "3", 0x037F, 0, 3},
       {"2.6", "-2.5", 0x037F, 3, -2},
@@ -435,6 +436,7 @@ TEST_F(ArgRefTest, MatrixIndicesRoundInTheHostsMode) {
       {"2.5", "-2.5", 0x0F7F, 2, -2},
       {"1.5", "-0.5", 0x0B7F, 2, 0},
       {"1.5", "2.5", 0x1332, 2, 2},
+      // clang-format on
   };
   ServeMatrix(one);
   Connect(1);

@@ -10,7 +10,7 @@ namespace zemath::test {
 
 // What code run under an armed session came to.
 struct Armed {
-  int code = -1;           // -1 when the code returned; otherwise the failure's (0: stopped for a replay)
+  int code = -1;  // -1 when the code returned; otherwise the failure's (0: stopped for a replay)
   const char* reason = "";
   bool Failed() const { return code >= 0; }
 };

@@ -153,9 +153,8 @@ TEST_F(Concurrency, EveryThreadGivesWhatItsWordGivesAlone) {
   for (std::thread& t : threads) t.join();
 
   for (const ThreadRun& run : runs) {
-    EXPECT_EQ(run.mismatches, 0) << "thread under 0x" << std::hex << run.cw << std::dec << ": "
-                                 << run.mismatches << " of " << run.repetitions
-                                 << " repetitions differ, first " << run.firstMismatch;
+    EXPECT_EQ(run.mismatches, 0) << "thread under 0x" << std::hex << run.cw << std::dec << ": " << run.mismatches
+                                 << " of " << run.repetitions << " repetitions differ, first " << run.firstMismatch;
   }
   std::printf("%d threads, %lld repetitions of %d requests each: %lld requests\n", kThreads, repetitions,
               kRequestsPerSequence, kThreads * repetitions * kRequestsPerSequence);

@@ -386,7 +386,8 @@ TEST_F(Dispatch, TemporariesAreDroppedWhenAHandlerThrows) {
       {"FireReal", [](const TEventLink& l) { FireReal(l, 1.0); }},
       {"FetchArray", [](const TEventLink& l) { FetchArray(l); }},
       {"FetchMatrix", [](const TEventLink& l) { FetchMatrix(l); }},
-      {"FetchDataOr", [](const TEventLink& l) {
+      {"FetchDataOr",
+       [](const TEventLink& l) {
          TData in;
          FetchDataOr(in, l);
        }},
@@ -491,11 +492,13 @@ TEST_F(Dispatch, FetchArrayAndFetchMatrixWantTheExactKind) {
     bool array, matrix;  // whether each returns the reference
   };
   const Row rows[] = {
+      // clang-format off
       {dkArray, true, false},
       {dkMatrix, false, true},
       {dkInteger, false, false},
       {dkNone, false, false},
       {0x8D, true, false},  // dkForward set, NextLink null: cleared, leaving 13
+      // clang-format on
   };
   for (const Row& row : rows) {
     Reply reply;

@@ -35,7 +35,7 @@ inline void SetBits(double& d, uint64_t b) { std::memcpy(&d, &b, sizeof d); }
 
 // One firing of an output, reduced to the field its kind gives meaning to.
 struct Fired {
-  uint16_t point;   // 0: ResultLink, 1: AuxLink
+  uint16_t point;  // 0: ResultLink, 1: AuxLink
   uint8_t kind;
   int32_t integer;  // dkInteger
   uint64_t bits;    // dkReal
@@ -144,8 +144,7 @@ class ElementUnderTest {
     auto* self = static_cast<ElementUnderTest*>(target);
     uint64_t bits;
     std::memcpy(&bits, &value->RealValue, sizeof bits);
-    Fired f{index, value->Kind, value->Kind == dkInteger ? value->IntValue : 0,
-            value->Kind == dkReal ? bits : 0};
+    Fired f{index, value->Kind, value->Kind == dkInteger ? value->IntValue : 0, value->Kind == dkReal ? bits : 0};
     self->fired.push_back(f);
     if (self->onFired) self->onFired(f);
   }

@@ -277,7 +277,7 @@ struct UnmaskedRaised {
   const char* raising;  // raises the flag under a masked word
   uint16_t cw;          // a word that unmasks it
   uint16_t flag;
-  uint16_t maskedUp;    // what else the raising leaves up, masked by cw
+  uint16_t maskedUp;  // what else the raising leaves up, masked by cw
 };
 const UnmaskedRaised kUnmaskedRaised[] = {
     {"invalid", "sqrt(-1)", 0x1332, 0x01, 0},
@@ -381,8 +381,7 @@ TEST(ElementSequences, LastResultAndTheFallBackToDefaultValue) {
   {
     // ChangeExpression does not reset %0.
     ElementUnderTest t;
-    RunSteps(t, {{"2*3", None(), {Result(6.0)}}, {"%0 + 1", None(), {Result(7.0)}},
-                 {nullptr, None(), {Result(8.0)}}});
+    RunSteps(t, {{"2*3", None(), {Result(6.0)}}, {"%0 + 1", None(), {Result(7.0)}}, {nullptr, None(), {Result(8.0)}}});
   }
 }
 
@@ -419,9 +418,7 @@ TEST(ElementSequences, AnElementThatNeverHadAText) {
 
   ElementUnderTest u(false);
   u.e.LastResult = 5.0;
-  RunSteps(u, {{"%0 + 1", None(), {IntResult(1)}},
-               {"%1", Int(5), {Error(0)}},
-               {"%0", None(), {IntResult(0)}}});
+  RunSteps(u, {{"%0 + 1", None(), {IntResult(1)}}, {"%1", Int(5), {Error(0)}}, {"%0", None(), {IntResult(0)}}});
 }
 
 // ---------------------------------------------------------------- re-entry

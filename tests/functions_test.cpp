@@ -67,8 +67,7 @@ constexpr double kPi = 3.141592653589793;
 
 // A fresh element in the given angle unit, idle after a completed evaluation
 // whose result was last.
-Outcome Evaluate(const std::string& text, uint16_t cw, double angle = kRadians,
-                 double last = 0.0) {
+Outcome Evaluate(const std::string& text, uint16_t cw, double angle = kRadians, double last = 0.0) {
   TZEMathParse e;
   e.Pos = -1;
   e.AngleFactor = angle;
@@ -77,17 +76,16 @@ Outcome Evaluate(const std::string& text, uint16_t cw, double angle = kRadians,
 }
 
 TEST(FunctionNames, NumbersFollowTheGrammarsTable) {
-  const char* const names[] = {"cos",   "sin",   "tg",     "ctg",   "arccos", "arcsin",
-                               "arctg", "arcctg", "atan",  "ch",    "sh",     "th",
-                               "cth",   "arcch", "arcsh",  "arcth", "arccth", "log",
-                               "lg",    "ln",    "exp",    "sqr",   "sqrt",   "abs",
-                               "sign",  "round", "frac",   "trunc", "min",    "max"};
+  const char* const names[] = {"cos", "sin", "tg",   "ctg",   "arccos", "arcsin", "arctg",  "arcctg", "atan", "ch",
+                               "sh",  "th",  "cth",  "arcch", "arcsh",  "arcth",  "arccth", "log",    "lg",   "ln",
+                               "exp", "sqr", "sqrt", "abs",   "sign",   "round",  "frac",   "trunc",  "min",  "max"};
   for (size_t i = 0; i < std::size(names); ++i) EXPECT_EQ(FunctionNumber(names[i]), i + 1) << names[i];
   for (const char* other : {"", "sinh", "pi", "e", "div", "mod", "Sin", "cos2"})
     EXPECT_EQ(FunctionNumber(other), 0) << other;
 }
 
 TEST(FunctionArguments, GroupsAndSyntaxErrors) {
+  // clang-format off
   ExpectRows(kMaskedUnmasked, {
       {"sin 1", kSyntax, kSyntax},
       {"sin[1]", kSyntax, kSyntax},
@@ -124,9 +122,11 @@ TEST(FunctionArguments, GroupsAndSyntaxErrors) {
       {"log(ln(0), sqrt(-1))", kIndefinite, kZeroDivide},
       {"min(1, 2, ln(0)", kSyntax, kZeroDivide},
   });
+  // clang-format on
 }
 
 TEST(Trigonometric, Radians) {
+  // clang-format off
   ExpectRows(kWithInvalidOnly, {
       {"sin(0)", kPlusZero, kPlusZero, kPlusZero},
       {"sin(-0)", kMinusZero, kMinusZero, kMinusZero},
@@ -154,6 +154,7 @@ TEST(Trigonometric, Radians) {
       {"ctg(0)", kPlusInf, kZeroDivide, kPlusInf},
       {"ctg(-0)", kMinusInf, kZeroDivide, kMinusInf},
   });
+  // clang-format on
   // Just below 2^63 the instruction still reduces.
   Outcome below = Evaluate("sin(2^63 - 1024)", kMasked);
   ASSERT_TRUE(below.ok);
@@ -162,6 +163,7 @@ TEST(Trigonometric, Radians) {
 }
 
 TEST(Trigonometric, Degrees) {
+  // clang-format off
   ExpectRows(kMaskedUnmasked,
       {
           {"arctg(1)", N(45), N(45)},
@@ -176,6 +178,7 @@ TEST(Trigonometric, Degrees) {
           {"tg(1e21)", kIndefinite, kInvalid},
       },
       {kDegrees});
+  // clang-format on
   Outcome tg = Evaluate("tg(1e19)", kUnmasked, kDegrees);
   ASSERT_TRUE(tg.ok);
   EXPECT_FALSE(std::isnan(RealFromBits(tg.bits)));
@@ -192,6 +195,7 @@ TEST(Trigonometric, CosineOfARightAngleDependsOnThePrecision) {
 }
 
 TEST(InverseTrigonometric, Radians) {
+  // clang-format off
   ExpectRows(kMaskedUnmasked, {
       {"arctg(1)", N(kPi / 4), N(kPi / 4)},
       {"arctg(-0)", kMinusZero, kMinusZero},
@@ -216,9 +220,11 @@ TEST(InverseTrigonometric, Radians) {
       {"arccos(2)", kIndefinite, kInvalid},
       {"arcsin(-1.5)", kIndefinite, kInvalid},
   });
+  // clang-format on
 }
 
 TEST(Hyperbolic, ValuesAndFaults) {
+  // clang-format off
   ExpectRows(kWithInvalidOnly, {
       {"exp(0)", N(1), N(1), N(1)},
       {"ch(0)", N(1), N(1), N(1)},
@@ -251,6 +257,7 @@ TEST(Hyperbolic, ValuesAndFaults) {
       {"th(1e400)", kIndefinite, kOverflow, kInvalid},
       {"cth(-1e400)", kIndefinite, kOverflow, kInvalid},
   });
+  // clang-format on
 }
 
 TEST(Hyperbolic, Underflow) {
@@ -258,6 +265,7 @@ TEST(Hyperbolic, Underflow) {
   ASSERT_TRUE(tiny.ok);
   EXPECT_GT(tiny.bits, 0u);
   EXPECT_LT(tiny.bits, 0x0010000000000000u);  // a denormal
+  // clang-format off
   ExpectRows(kWithUnderflow, {
       {"exp(-1000)", kPlusZero, kPlusZero, kUnderflow},
       {"exp(-740)", B(0x0000000000000055), B(0x0000000000000055), kUnderflow},
@@ -266,6 +274,7 @@ TEST(Hyperbolic, Underflow) {
       {"sh(-709)", B(0xFFCD422D2BE5DC9C), B(0xFFCD422D2BE5DC9C), kUnderflow},
       {"th(-400)", N(-1), N(-1), kUnderflow},
   });
+  // clang-format on
   // A value in the normal range raises nothing under the same word.
   Outcome normal = Evaluate("exp(-700)", kUnmaskedUnderflow);
   ASSERT_TRUE(normal.ok);
@@ -273,6 +282,7 @@ TEST(Hyperbolic, Underflow) {
 }
 
 TEST(InverseHyperbolic, ValuesAndFaults) {
+  // clang-format off
   ExpectRows(kMaskedUnmasked, {
       {"arcch(1)", kPlusZero, kPlusZero},
       {"arcsh(0)", kPlusZero, kPlusZero},
@@ -293,9 +303,11 @@ TEST(InverseHyperbolic, ValuesAndFaults) {
       {"arccth(0.5)", kIndefinite, kInvalid},
       {"arccth(0)", kIndefinite, kInvalid},
   });
+  // clang-format on
 }
 
 TEST(Logarithms, ValuesAndFaults) {
+  // clang-format off
   ExpectRows(kMaskedUnmasked, {
       {"ln(1)", kPlusZero, kPlusZero},
       {"lg(1000)", N(3), N(3)},
@@ -325,9 +337,11 @@ TEST(Logarithms, ValuesAndFaults) {
       {"log(-2, 8)", kIndefinite, kInvalid},
       {"log(2, -8)", kIndefinite, kInvalid},
   });
+  // clang-format on
 }
 
 TEST(SquareAbsSign, ValuesAndFaults) {
+  // clang-format off
   ExpectRows(kWithUnderflow, {
       {"sqr(-3)", N(9), N(9), N(9)},
       {"sqrt(9)", N(3), N(3), N(3)},
@@ -350,9 +364,11 @@ TEST(SquareAbsSign, ValuesAndFaults) {
       {"abs(sqrt(-1))", B(0x7FF8000000000000), kInvalid, kInvalid},
       {"sign(sqrt(-1))", N(-1), kInvalid, kInvalid},
   });
+  // clang-format on
 }
 
 TEST(MinMax, ZerosAndNaNs) {
+  // clang-format off
   ExpectRows(kMaskedUnmasked, {
       // On equal values the earlier argument stays.
       {"min(0, -0)", kPlusZero, kPlusZero},
@@ -366,6 +382,7 @@ TEST(MinMax, ZerosAndNaNs) {
       {"max(sqrt(-1), 1)", N(1), kInvalid},
       {"max(1, sqrt(-1))", kIndefinite, kInvalid},
   });
+  // clang-format on
 }
 
 // A quiet NaN reaches a function without raising anything when it comes from
@@ -373,6 +390,7 @@ TEST(MinMax, ZerosAndNaNs) {
 // make an invalid operation of it.
 TEST(NaNArguments, ComparisonsRaiseInvalidOthersPassItOn) {
   const double nan = RealFromBits(0x7FF8000000000000);
+  // clang-format off
   ExpectRows(kMaskedUnmasked,
       {
           {"abs(%0)", kIndefinite, kInvalid},
@@ -393,9 +411,11 @@ TEST(NaNArguments, ComparisonsRaiseInvalidOthersPassItOn) {
           {"frac(%0)", B(0x7FF8000000000000), B(0x7FF8000000000000)},
       },
       {kRadians, nan});
+  // clang-format on
 }
 
 TEST(Rounding, ValuesAndFaults) {
+  // clang-format off
   ExpectRows(kWithInvalidOnly, {
       {"round(2.5)", N(2), N(2), N(2)},
       {"round(3.5)", N(4), N(4), N(4)},
@@ -427,6 +447,7 @@ TEST(Rounding, ValuesAndFaults) {
       {"frac(5, 0)", kIndefinite, kZeroDivide, kInvalid},
       {"frac(0, 0)", kIndefinite, kInvalid, kInvalid},
   });
+  // clang-format on
 }
 
 // "round" follows the thread's rounding mode; "trunc" and "frac" round toward
@@ -434,6 +455,7 @@ TEST(Rounding, ValuesAndFaults) {
 // are exact quotients, since a literal such as 2.5 is itself rounded in the
 // thread's mode digit by digit.
 TEST(Rounding, ThreadRoundingMode) {
+  // clang-format off
   ExpectRows(kRoundingModes, {
       {"round(5/2)", N(2), N(2), N(2), N(3)},
       {"round(-5/2)", N(-2), N(-2), N(-3), N(-2)},
@@ -447,6 +469,7 @@ TEST(Rounding, ThreadRoundingMode) {
       {"frac(5/2) + round(5/2)", N(2.5), N(2.5), N(2.5), N(3.5)},
       {"trunc(-5/2) + round(-5/2)", N(-4), N(-4), N(-5), N(-4)},
   });
+  // clang-format on
 }
 
 // What the host sees afterwards: its own control word, nothing pending, and

@@ -213,6 +213,7 @@ TEST(Evaluate, RowsUnderHostWords) { ExpectRows(kHostWords, EvaluationRows()); }
 constexpr std::array<uint16_t, 4> kRoundingWords = {0x037F, 0x0F7F, 0x077F, 0x0B7F};  // nearest, toward zero, down, up
 
 TEST(Evaluate, RowsUnderRoundingModes) {
+  // clang-format off
   ExpectRows(kRoundingWords, {
       {"7.6 div 2", N(4), N(3), N(3), N(4)},
       {"-7.6 div 2", N(-4), N(-3), N(-4), N(-3)},
@@ -226,6 +227,7 @@ TEST(Evaluate, RowsUnderRoundingModes) {
       {"(-10)^401", kMinusInf, B(0xFFEFFFFFFFFFFFFF), kMinusInf, B(0xFFEFFFFFFFFFFFFF)},
       {"-(10^400)", kMinusInf, B(0xFFEFFFFFFFFFFFFF), B(0xFFEFFFFFFFFFFFFF), kMinusInf},
   });
+  // clang-format on
 }
 
 // Underflow unmasked (0x1322): a tiny result fails even when it is exact.
@@ -263,8 +265,7 @@ std::string Nested(int depth, const std::string& inner) {
 TEST(Evaluate, NestingBound) {
   EXPECT_EQ(Describe(EvaluateText(Nested(kMaxNesting, "1+2"))), Describe(N(3)));
   EXPECT_EQ(Describe(EvaluateText(Nested(kMaxNesting + 1, "1+2"))), Describe(kSyntax));
-  EXPECT_EQ(Describe(EvaluateText(Nested(kMaxNesting, "2") + "^" + Nested(kMaxNesting, "3"))),
-            Describe(N(8)));
+  EXPECT_EQ(Describe(EvaluateText(Nested(kMaxNesting, "2") + "^" + Nested(kMaxNesting, "3"))), Describe(N(8)));
   // Depth counts nesting, not the number of parentheses.
   std::string flat;
   for (int i = 0; i < 2000; ++i) flat += "(1)+";
@@ -318,8 +319,7 @@ std::string Repeat(const std::string& s, int n) {
 TEST(Evaluate, DeepestNestingStackUse) {
   const int n = kMaxNesting;
   for (const std::string& text : {Nested(n, "1"), Repeat("sin(", n) + "1" + Repeat(")", n),
-                                  Repeat("%1(", n) + "1" + Repeat(")", n),
-                                  Repeat("%1[", n) + "1" + Repeat("]", n)}) {
+                                  Repeat("%1(", n) + "1" + Repeat(")", n), Repeat("%1[", n) + "1" + Repeat("]", n)}) {
     SCOPED_TRACE(text.substr(0, 8));
     EXPECT_LT(StackUsed(text), 128u * 1024);
   }
@@ -389,12 +389,12 @@ TEST(Evaluate, LeavesTheHostFpuAsItWas) {
       {"1e-310", 0x037F, 0, B(0x000012688B70E62B), kUE | kPE},
       {"1e-310", 0x1322, 0, kUnderflow, kPE},
       {"0.5^1074", 0x037F, 0, B(1), kPE},  // the literal 0.5 is inexact on the way
-      {"2^(-1074)", 0x037F, 0, B(1), 0},  // exact, so not even underflow is flagged
+      {"2^(-1074)", 0x037F, 0, B(1), 0},   // exact, so not even underflow is flagged
       {"2^(-1074)", 0x1322, 0, kUnderflow, 0},
       // Denormal unmasked: a denormal result that nothing loads again.
       {"2^(-1074)", 0x037D, 0, B(1), 0},
       {"-(2^(-1074))", 0x037D, 0, B(0x8000000000000001), 0},  // negation loads nothing
-      {"2^(-1074)/0", 0x037D, 0, B(1), 0},  // the zero rule leaves the left unloaded
+      {"2^(-1074)/0", 0x037D, 0, B(1), 0},                    // the zero rule leaves the left unloaded
       {"2^(-1074) mod 0", 0x037D, 0, B(1), 0},
       {"2^(-1074)*2", 0x037D, 0, kUnderflow, 0},  // a denormal operand
       {"2*-3", 0x1332, 0, kSyntax, 0},

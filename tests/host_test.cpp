@@ -18,8 +18,8 @@
 
 // tests/host_thunk.S: calls fn in the register convention, returns the bytes
 // it left on the stack.
-extern "C" int32_t ze_call_register(const void* fn, uint32_t eax, uint32_t edx, uint32_t ecx,
-                                    const uint32_t* stack, uint32_t count);
+extern "C" int32_t ze_call_register(const void* fn, uint32_t eax, uint32_t edx, uint32_t ecx, const uint32_t* stack,
+                                    uint32_t count);
 
 namespace {
 
@@ -313,7 +313,7 @@ TEST_F(PlainTest, HostControlWordRulesTheEvaluation) {
   }
   Send(0, Int(10));
   ASSERT_EQ(events.size(), 2u);
-  ExpectError(events[0], 1);  // overflow unmasked
+  ExpectError(events[0], 1);                                         // overflow unmasked
   ExpectResult(events[1], std::numeric_limits<double>::infinity());  // masked
 }
 
@@ -558,8 +558,8 @@ TEST_F(EnvTest, ExportsRemoveTheirStackArguments) {
   const Library& lib = Lib();
   THostRecord* record = nullptr;
   uint32_t hostVariable[1] = {Word(&record)};
-  EXPECT_EQ(ze_call_register(reinterpret_cast<const void*>(lib.zeDllInit), Word(reinterpret_cast<void*>(EnvEvent)),
-                             0, 77, hostVariable, 1),
+  EXPECT_EQ(ze_call_register(reinterpret_cast<const void*>(lib.zeDllInit), Word(reinterpret_cast<void*>(EnvEvent)), 0,
+                             77, hostVariable, 1),
             0);
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(record->UserValue, 77u);

@@ -88,8 +88,8 @@ Event Result(double x, uint32_t user = 1) { return {0, dkReal, 0, Bits(x), user}
 Event Error(int32_t kind, uint32_t user = 1) { return {1, dkInteger, kind, 0, user}; }
 
 void PrintTo(const Event& e, std::ostream* os) {
-  *os << "point " << e.point << " kind " << int(e.kind) << " int " << e.integer << " bits 0x" << std::hex
-      << e.bits << std::dec << " user " << e.user;
+  *os << "point " << e.point << " kind " << int(e.kind) << " int " << e.integer << " bits 0x" << std::hex << e.bits
+      << std::dec << " user " << e.user;
 }
 
 std::vector<Event> events;
@@ -115,8 +115,7 @@ void ZEMATH_CDECL PlainEvent(TDllData* d, uint32_t index, uint32_t user) {
 
 void ZEMATH_REGISTER EnvEvent(TData* v, uint32_t index, uint32_t user) {
   CheckWordInside();
-  Event e{index, v->Kind, v->Kind == dkInteger ? v->IntValue : 0, v->Kind == dkReal ? Bits(v->RealValue) : 0,
-          user};
+  Event e{index, v->Kind, v->Kind == dkInteger ? v->IntValue : 0, v->Kind == dkReal ? Bits(v->RealValue) : 0, user};
   events.push_back(e);
   if (onEvent) onEvent(e);
 }
@@ -311,8 +310,8 @@ TEST_F(PlainHost, GetVarWithEveryKind) {
     int32_t n = -7;
     uint64_t bits = 0x7FF0000000000001;  // a signalling NaN, copied as it is
     char text[] = "a text";
-    void* p = kind == dkInteger ? static_cast<void*>(&n)
-              : kind == dkReal  ? static_cast<void*>(&bits)
+    void* p = kind == dkInteger  ? static_cast<void*>(&n)
+              : kind == dkReal   ? static_cast<void*>(&bits)
               : kind == dkString ? static_cast<void*>(text)
                                  : kUnreadable;
     for (uint32_t index : {0u, 1u, 65536u}) {
@@ -471,8 +470,8 @@ TEST_F(EnvHost, EventProcedureCallsBackIntoTheLibrary) {
   EXPECT_EQ(Take(), want);
   ASSERT_NE(made, nullptr);
   TData w = Record(dkInteger);
-  Run(w, 0, made);     // the new project, with the start text
-  Run(w, 0, record);   // the first one, unchanged
+  Run(w, 0, made);    // the new project, with the start text
+  Run(w, 0, record);  // the first one, unchanged
   EXPECT_EQ(Take(), (Events{Result(5.0, 7), Result(6.0)}));
   FreeBlock(text);
 }
@@ -599,10 +598,10 @@ TEST_F(PlainHost, EveryMaskPrecisionAndRoundingMode) {
     uint16_t raises;
   };
   const Row rows[] = {
-      {"%1 + 1", 0x4000000000000000, 0},      // 2 + 1
-      {"%1 / 3", 0x3FF0000000000000, 0x20},   // 1/3: inexact
-      {"%1 + 0", 0x7FF0000000000001, 0x01},   // a signalling NaN: invalid
-      {"%1 * 1", 0x0000000000000001, 0x12},   // a denormal: denormal, and tiny
+      {"%1 + 1", 0x4000000000000000, 0},         // 2 + 1
+      {"%1 / 3", 0x3FF0000000000000, 0x20},      // 1/3: inexact
+      {"%1 + 0", 0x7FF0000000000001, 0x01},      // a signalling NaN: invalid
+      {"%1 * 1", 0x0000000000000001, 0x12},      // a denormal: denormal, and tiny
       {"ln(%1 - 1)", 0x3FF0000000000000, 0x24},  // ln(0): zero-divide, inexact
   };
   const uint16_t precisions[] = {0x0000, 0x0200, 0x0300};

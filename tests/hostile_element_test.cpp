@@ -74,13 +74,13 @@ TEST(HostileText, NestingFarPastTheBound) {
     return r;
   };
   const std::string texts[] = {
-      std::string(n, '('),                                       // never closed
-      std::string(n, '(') + "1" + std::string(n, ')'),           // closed
-      repeat("sin(", n) + "1" + std::string(n, ')'),             // function calls
-      repeat("max(1,", n) + "1" + std::string(n, ')'),           // later arguments
-      repeat("-(", n) + "1" + std::string(n, ')'),               // signs and parentheses
-      repeat("%1[", n / 3),                                      // indices
-      repeat("%1(", n / 3) + "1" + std::string(n / 3, ')'),      // call forms
+      std::string(n, '('),                                   // never closed
+      std::string(n, '(') + "1" + std::string(n, ')'),       // closed
+      repeat("sin(", n) + "1" + std::string(n, ')'),         // function calls
+      repeat("max(1,", n) + "1" + std::string(n, ')'),       // later arguments
+      repeat("-(", n) + "1" + std::string(n, ')'),           // signs and parentheses
+      repeat("%1[", n / 3),                                  // indices
+      repeat("%1(", n / 3) + "1" + std::string(n / 3, ')'),  // call forms
   };
   ElementUnderTest t;
   auto start = std::chrono::steady_clock::now();
@@ -243,7 +243,11 @@ TEST(HostileText, EndMarkAndNulInsideTheText) {
   // TextToReal skips what is not a digit, point or exponent.
   TData request;
   request.Kind = dkString;
-  request.StrValue = text::New(std::string("2\0" "5\x01" "1", 5));
+  request.StrValue =
+      text::New(std::string("2\0"
+                            "5\x01"
+                            "1",
+                            5));
   change("%1");
   {
     HostControlWordScope host(0x037F);

@@ -106,8 +106,7 @@ void ExpectLiteralRoadAsPlain(std::string_view text) {
     for (uint16_t cw : HostWords()) {
       EXPECT_EQ(Describe(test::EvaluateText(expr, cw)), Describe(Convert(test::PlainTextToReal, token, cw)))
           << "\"" << expr << "\" under " << Word(cw);
-      EXPECT_EQ(Describe(test::EvaluateText("-" + expr, cw)),
-                Describe(Convert(test::PlainTextToReal, "-" + token, cw)))
+      EXPECT_EQ(Describe(test::EvaluateText("-" + expr, cw)), Describe(Convert(test::PlainTextToReal, "-" + token, cw)))
           << "\"-" << expr << "\" under " << Word(cw);
     }
   }

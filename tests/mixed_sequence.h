@@ -199,9 +199,10 @@ class EnvSequenceHost {
     if (s.op == Op::kMethod) return lib_.zeDoWork(&v, s.index, record_);
     lib_.zeGetVar(&v, s.index, record_);
     out += 'V';
-    PutValue(out, v.Kind, v.Kind == dkInteger ? static_cast<const void*>(&v.IntValue)
-                          : v.Kind == dkReal  ? static_cast<const void*>(&v.RealValue)
-                                              : v.StrValue);
+    PutValue(out, v.Kind,
+             v.Kind == dkInteger ? static_cast<const void*>(&v.IntValue)
+             : v.Kind == dkReal  ? static_cast<const void*>(&v.RealValue)
+                                 : v.StrValue);
   }
 
   static void ZEMATH_REGISTER OnEvent(TData* v, uint32_t index, uint32_t user) {

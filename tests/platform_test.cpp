@@ -38,7 +38,7 @@ constexpr uint16_t kSingle = 0x007F;      // 24-bit precision
 constexpr uint16_t kTowardZero = 0x0F7F;  // 64-bit precision, rounding modes
 constexpr uint16_t kDown = 0x077F;
 constexpr uint16_t kUp = 0x0B7F;
-constexpr uint16_t kTrapping = 0x1332;    // invalid, zero-divide, overflow unmasked
+constexpr uint16_t kTrapping = 0x1332;  // invalid, zero-divide, overflow unmasked
 constexpr uint16_t kUnderflowTraps = 0x036F;
 constexpr uint16_t kDenormalTraps = 0x037D;
 constexpr uint16_t kPrecisionTraps = 0x035F;
@@ -159,12 +159,14 @@ TEST(X87, StoreRealRoundsInTheLoadedMode) {
     uint64_t bits;
   };
   const Row rows[] = {
+      // clang-format off
       {0x8000000000000401, kDefault, 0x3FF0000000000001},     // 1 + 2^-53 + 2^-63: above the tie
       {0x8000000000000400, kDefault, 0x3FF0000000000000},     // 1 + 2^-53: tie, to even (down)
       {0x8000000000000C00, kDefault, 0x3FF0000000000002},     // 1 + 3 * 2^-53: tie, to even (up)
       {0x8000000000000401, kTowardZero, 0x3FF0000000000000},
       {0x8000000000000401, kDown, 0x3FF0000000000000},
       {0x8000000000000001, kUp, 0x3FF0000000000001},
+      // clang-format on
   };
   for (const Row& row : rows) {
     HostControlWordScope host(row.cw);
@@ -216,24 +218,28 @@ TEST(FpuSession, UsesTheHostsRoundingAndPrecision) {
     uint64_t bits[6];  // per word of kWords
   };
   const Row rows[] = {
-      {"1/3", [](const FpuSession& f, double& r) { f.Store(f.Div(f.Load(kOne), f.Load(kThree)), r); },
-       {0x3FD5555555555555, 0x3FD5555555555555, 0x3FD5555560000000, 0x3FD5555555555555,
-        0x3FD5555555555555, 0x3FD5555555555556}},
-      {"-1/3", [](const FpuSession& f, double& r) { f.Store(f.Div(f.Load(kMinusOne), f.Load(kThree)), r); },
-       {0xBFD5555555555555, 0xBFD5555555555555, 0xBFD5555560000000, 0xBFD5555555555555,
-        0xBFD5555555555556, 0xBFD5555555555555}},
-      {"2/3", [](const FpuSession& f, double& r) { f.Store(f.Div(f.Load(kTwo), f.Load(kThree)), r); },
-       {0x3FE5555555555555, 0x3FE5555555555555, 0x3FE5555560000000, 0x3FE5555555555555,
-        0x3FE5555555555555, 0x3FE5555555555556}},
+      {"1/3",
+       [](const FpuSession& f, double& r) { f.Store(f.Div(f.Load(kOne), f.Load(kThree)), r); },
+       {0x3FD5555555555555, 0x3FD5555555555555, 0x3FD5555560000000, 0x3FD5555555555555, 0x3FD5555555555555,
+        0x3FD5555555555556}},
+      {"-1/3",
+       [](const FpuSession& f, double& r) { f.Store(f.Div(f.Load(kMinusOne), f.Load(kThree)), r); },
+       {0xBFD5555555555555, 0xBFD5555555555555, 0xBFD5555560000000, 0xBFD5555555555555, 0xBFD5555555555556,
+        0xBFD5555555555555}},
+      {"2/3",
+       [](const FpuSession& f, double& r) { f.Store(f.Div(f.Load(kTwo), f.Load(kThree)), r); },
+       {0x3FE5555555555555, 0x3FE5555555555555, 0x3FE5555560000000, 0x3FE5555555555555, 0x3FE5555555555555,
+        0x3FE5555555555556}},
       // Rounded twice under 64-bit precision (to a tie, then to even), once
       // under 53-bit.
       {"1 + (2^-53 + 2^-64)",
        [](const FpuSession& f, double& r) { f.Store(f.Add(f.Load(kOne), Ext(0x8010000000000000, 0x3FFF - 53)), r); },
-       {0x3FF0000000000000, 0x3FF0000000000001, 0x3FF0000000000000, 0x3FF0000000000000,
-        0x3FF0000000000000, 0x3FF0000000000001}},
-      {"sqrt 2", [](const FpuSession& f, double& r) { f.Store(f.Sqrt(f.Load(kTwo)), r); },
-       {0x3FF6A09E667F3BCD, 0x3FF6A09E667F3BCD, 0x3FF6A09E60000000, 0x3FF6A09E667F3BCC,
-        0x3FF6A09E667F3BCC, 0x3FF6A09E667F3BCD}},
+       {0x3FF0000000000000, 0x3FF0000000000001, 0x3FF0000000000000, 0x3FF0000000000000, 0x3FF0000000000000,
+        0x3FF0000000000001}},
+      {"sqrt 2",
+       [](const FpuSession& f, double& r) { f.Store(f.Sqrt(f.Load(kTwo)), r); },
+       {0x3FF6A09E667F3BCD, 0x3FF6A09E667F3BCD, 0x3FF6A09E60000000, 0x3FF6A09E667F3BCC, 0x3FF6A09E667F3BCC,
+        0x3FF6A09E667F3BCD}},
   };
   for (const Row& row : rows)
     for (int i = 0; i < 6; ++i) {
@@ -256,8 +262,8 @@ TEST(FpuSession, ExceptionsGiveTheDefaultResultOrTheirErrorObject) {
   const Row rows[] = {
       {"sqrt(-1)", [](const FpuSession& f, double& r) { f.Store(f.Sqrt(f.Load(kMinusOne)), r); }, kDefaultNaN,
        kTrapping, 11, "Invalid floating point operation"},
-      {"0 * inf", [](const FpuSession& f, double& r) { f.Store(f.Mul(f.Load(kZero), f.Load(kInf)), r); },
-       kDefaultNaN, kTrapping, 11, "Invalid floating point operation"},
+      {"0 * inf", [](const FpuSession& f, double& r) { f.Store(f.Mul(f.Load(kZero), f.Load(kInf)), r); }, kDefaultNaN,
+       kTrapping, 11, "Invalid floating point operation"},
       {"ordered compare of a NaN",
        [](const FpuSession& f, double& r) {
          f.CompareOrdered(f.Load(kNaN), f.Load(kOne));
@@ -270,8 +276,8 @@ TEST(FpuSession, ExceptionsGiveTheDefaultResultOrTheirErrorObject) {
       {"1/0", [](const FpuSession& f, double& r) { f.Store(f.Div(f.Load(kOne), f.Load(kZero)), r); }, kPlusInf,
        kTrapping, 12, "Division by zero"},
       {"2^16000 * 2^16000 (extended overflow)",
-       [](const FpuSession& f, double& r) { f.Store(f.Mul(Pow2(16000), Pow2(16000)), r); }, kPlusInf, kTrapping,
-       13, "Floating point overflow"},
+       [](const FpuSession& f, double& r) { f.Store(f.Mul(Pow2(16000), Pow2(16000)), r); }, kPlusInf, kTrapping, 13,
+       "Floating point overflow"},
       {"2^1080 stored", [](const FpuSession& f, double& r) { f.Store(Pow2(1080), r); }, kPlusInf, kTrapping, 13,
        "Floating point overflow"},
       {"2^-1080 stored (inexact tiny)", [](const FpuSession& f, double& r) { f.Store(Pow2(-1080), r); }, 0,
@@ -342,7 +348,9 @@ TEST(FpuSession, ErrorObjectsOfTheProgramsOwnFaults) {
     uint8_t code;
     const char* message;
   } rows[] = {
-      {errIntegerDivide, "Division by zero"}, {errRangeCheck, "Range check error"}, {errSyntax, ""},
+      {errIntegerDivide, "Division by zero"},
+      {errRangeCheck, "Range check error"},
+      {errSyntax, ""},
       {errNoData, ""},
   };
   for (const auto& row : rows) {
@@ -404,12 +412,12 @@ TEST(FpuSession, HostKeepsItsWordAndGetsTheMaskedFlags) {
          f.Store(f.Div(f.Load(kOne), f.Load(kZero)), r);
        },
        12, kPE | kUE},
-      {"invalid fault", kTrapping, nullptr, [](const FpuSession& f, double& r) { f.Store(f.Sqrt(f.Load(kMinusOne)), r); },
-       11, 0},
+      {"invalid fault", kTrapping, nullptr,
+       [](const FpuSession& f, double& r) { f.Store(f.Sqrt(f.Load(kMinusOne)), r); }, 11, 0},
       {"overflow fault (overflow and precision raised together)", kTrapping, nullptr,
        [](const FpuSession& f, double& r) { f.Store(Pow2(1080), r); }, 13, kPE},
-      {"exact tiny store fault", kUnderflowTraps, nullptr, [](const FpuSession& f, double& r) { f.Store(Pow2(-1074), r); },
-       14, 0},
+      {"exact tiny store fault", kUnderflowTraps, nullptr,
+       [](const FpuSession& f, double& r) { f.Store(Pow2(-1074), r); }, 14, 0},
       {"denormal fault", kDenormalTraps, nullptr,
        [](const FpuSession& f, double& r) { f.Store(f.Load(kSmallestDenormal), r); }, 14, 0},
       {"precision fault", kPrecisionTraps, nullptr,
@@ -469,9 +477,7 @@ TEST(FpuSession, HostCallLeavesNothingPendingForTheHostCode) {
 TEST(FpuSession, FaultCaughtInsideTheSessionIsNotRaisedAgain) {
   HostControlWordScope host(kTrapping);
   double r;
-  Armed a = RunArmed([&](FpuSession& fpu) {
-    fpu.Store(fpu.Div(fpu.Load(kOne), fpu.Load(kZero)), r);
-  });
+  Armed a = RunArmed([&](FpuSession& fpu) { fpu.Store(fpu.Div(fpu.Load(kOne), fpu.Load(kZero)), r); });
   EXPECT_EQ(a.code, errZeroDivide);
   EXPECT_STREQ(a.reason, "Division by zero");
   a = RunArmed([&](FpuSession& fpu) {
@@ -611,14 +617,15 @@ TEST(FpuSession, SpeculatesOnlyWhereMaskedFlagsTellEverything) {
   const Row rows[] = {
       {kDefault, FpuModeRequest::Fastest, false, false},
       {kTrapping, FpuModeRequest::Fastest, false, true},
-      {0x037B, FpuModeRequest::Fastest, false, true},   // zero-divide alone unmasked
+      {0x037B, FpuModeRequest::Fastest, false, true},  // zero-divide alone unmasked
       {0x1332, FpuModeRequest::ExactOnly, true, false},
-      {0x1322, FpuModeRequest::Fastest, true, false},   // underflow unmasked too
-      {0x1312, FpuModeRequest::Fastest, true, false},   // precision unmasked too
-      {0x1330, FpuModeRequest::Fastest, true, false},   // denormal unmasked too
+      {0x1322, FpuModeRequest::Fastest, true, false},  // underflow unmasked too
+      {0x1312, FpuModeRequest::Fastest, true, false},  // precision unmasked too
+      {0x1330, FpuModeRequest::Fastest, true, false},  // denormal unmasked too
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(testing::Message() << std::hex << row.cw << (row.request == FpuModeRequest::ExactOnly ? " exact" : ""));
+    SCOPED_TRACE(testing::Message() << std::hex << row.cw
+                                    << (row.request == FpuModeRequest::ExactOnly ? " exact" : ""));
     HostControlWordScope host(row.cw);
     bool failed = false;
     Armed a = RunArmed(
@@ -688,8 +695,12 @@ TEST(FpuSession, TruncRoundsTowardZeroInEveryMode) {
     uint64_t integral;
   };
   const Row rows[] = {
-      {2.5L, 2, 0x4000000000000000},   {-2.5L, -2, 0xC000000000000000}, {2.75L, 2, 0x4000000000000000},
-      {-2.75L, -2, 0xC000000000000000}, {0.5L, 0, 0x0000000000000000},  {-0.5L, 0, 0x8000000000000000},
+      {2.5L, 2, 0x4000000000000000},
+      {-2.5L, -2, 0xC000000000000000},
+      {2.75L, 2, 0x4000000000000000},
+      {-2.75L, -2, 0xC000000000000000},
+      {0.5L, 0, 0x0000000000000000},
+      {-0.5L, 0, 0x8000000000000000},
       {Pow2(62) + 0.5L, int64_t{1} << 62, 0x43D0000000000000},
   };
   for (uint16_t cw : kWords) {
@@ -708,8 +719,8 @@ TEST(FpuSession, TruncOutOfRangeIsInvalid) {
   ExpectResult(RunOp(kDefault, [](const FpuSession& f, double& r) { SetRealBits(r, f.TruncToInt64(Pow2(63))); }),
                0x8000000000000000);
   ExpectFault(RunOp(kTrapping, [](const FpuSession& f, double& r) { SetRealBits(r, f.TruncToInt64(Pow2(63))); }), 11);
-  ExpectFault(RunOp(kTrapping, [](const FpuSession& f, double& r) { f.Store(f.TruncToIntegral(ExtSignallingNaN()), r); }),
-              11);
+  ExpectFault(
+      RunOp(kTrapping, [](const FpuSession& f, double& r) { f.Store(f.TruncToIntegral(ExtSignallingNaN()), r); }), 11);
 }
 
 // --- RoundToInt64 ------------------------------------------------------------
@@ -721,9 +732,17 @@ TEST(RoundToInt64, RoundsInTheHostsMode) {
     int64_t n;
   };
   const Row rows[] = {
-      {2.5L, kDefault, 2},       {3.5L, kDefault, 4},     {-2.5L, kDefault, -2},   {-3.5L, kDefault, -4},
-      {0.5L, kDefault, 0},       {2.5L, kDown, 2},        {-2.5L, kDown, -3},      {2.5L, kUp, 3},
-      {-2.5L, kUp, -2},          {-2.75L, kTowardZero, -2}, {2.5L, kDouble, 2},
+      {2.5L, kDefault, 2},
+      {3.5L, kDefault, 4},
+      {-2.5L, kDefault, -2},
+      {-3.5L, kDefault, -4},
+      {0.5L, kDefault, 0},
+      {2.5L, kDown, 2},
+      {-2.5L, kDown, -3},
+      {2.5L, kUp, 3},
+      {-2.5L, kUp, -2},
+      {-2.75L, kTowardZero, -2},
+      {2.5L, kDouble, 2},
       {Pow2(62), kDefault, int64_t{1} << 62},
       {-Pow2(63), kTrapping, INT64_MIN},  // in range: no fault
   };
@@ -801,8 +820,8 @@ TEST(ExpReal, SpecialArguments) {
       {"e^inf", [](const FpuSession& f, double& r) { f.Store(ExpReal(f, f.Load(kInf)), r); }, kDefaultNaN, 11},
       {"e^-inf", [](const FpuSession& f, double& r) { f.Store(ExpReal(f, -f.Load(kInf)), r); }, kDefaultNaN, 11},
       {"e^NaN", [](const FpuSession& f, double& r) { f.Store(ExpReal(f, f.Load(kNaN)), r); }, kQuietNaN, -1},
-      {"e^1000 (overflow on store)", [](const FpuSession& f, double& r) { f.Store(ExpReal(f, 1000.0L), r); },
-       kPlusInf, 13},
+      {"e^1000 (overflow on store)", [](const FpuSession& f, double& r) { f.Store(ExpReal(f, 1000.0L), r); }, kPlusInf,
+       13},
       {"e^-1000 (masked underflow)", [](const FpuSession& f, double& r) { f.Store(ExpReal(f, -1000.0L), r); }, 0, -1},
   };
   for (const Row& row : rows) {
@@ -828,8 +847,8 @@ TEST(IntegerPower, Table) {
   const Row rows[] = {
       // n = 0 divides nothing, whatever x is.
       {"0^0", [](const FpuSession& f, double& r) { f.Store(IntegerPower(f, 0.0L, 0), r); }, 0x3FF0000000000000, 0, 0},
-      {"inf^0", [](const FpuSession& f, double& r) { f.Store(IntegerPower(f, ExtInf(), 0), r); }, 0x3FF0000000000000,
-       0, 0},
+      {"inf^0", [](const FpuSession& f, double& r) { f.Store(IntegerPower(f, ExtInf(), 0), r); }, 0x3FF0000000000000, 0,
+       0},
       {"2^10", [](const FpuSession& f, double& r) { f.Store(IntegerPower(f, 2.0L, 10), r); }, 0x4090000000000000, 0, 0},
       {"2^-2", [](const FpuSession& f, double& r) { f.Store(IntegerPower(f, 2.0L, -2), r); }, 0x3FD0000000000000, 0, 0},
       {"(-2)^3", [](const FpuSession& f, double& r) { f.Store(IntegerPower(f, -2.0L, 3), r); }, 0xC020000000000000, 0,
@@ -875,6 +894,7 @@ TEST(TextToReal, Table) {
     uint64_t bits[6];  // per word of kWords
   };
   const Row rows[] = {
+      // clang-format off
       {"0.3", {0x3FD3333333333334, 0x3FD3333333333334, 0x3FD3333340000000, 0x3FD3333333333332, 0x3FD3333333333332, 0x3FD3333333333334}},
       {"3.14159", {0x400921F9F01B866F, 0x400921F9F01B866F, 0x400921F9C0000000, 0x400921F9F01B866B, 0x400921F9F01B866B, 0x400921F9F01B8670}},
       {"0.7", {0x3FE6666666666667, 0x3FE6666666666667, 0x3FE6666660000000, 0x3FE6666666666665, 0x3FE6666666666665, 0x3FE6666666666667}},
@@ -907,6 +927,7 @@ TEST(TextToReal, Table) {
       {"1e+2", {0x4059000000000000, 0x4059000000000000, 0x4059000000000000, 0x4059000000000000, 0x4059000000000000, 0x4059000000000000}},
       {"", {0, 0, 0, 0, 0, 0}},
       {"-", {0x8000000000000000, 0x8000000000000000, 0x8000000000000000, 0x8000000000000000, 0x8000000000000000, 0x8000000000000000}},
+      // clang-format on
   };
   for (const Row& row : rows)
     for (int i = 0; i < 6; ++i) {
@@ -928,6 +949,7 @@ TEST(TextToReal, NumericFaults) {
     int code;
   };
   const Case cases[] = {
+      // clang-format off
       {"1e400", kDefault, true, kPlusInf, 0},
       {"1e400", kTrapping, false, 0, 13},
       {"1e-400", kDefault, true, 0, 0},
@@ -938,6 +960,7 @@ TEST(TextToReal, NumericFaults) {
       {"1e5000", kTrapping, false, 0, 13},
       {"0e5000", kDefault, true, kDefaultNaN, 0},  // 0 * inf
       {"0e5000", kTrapping, false, 0, 13},         // the overflow comes first
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.text << " under 0x" << std::hex << c.cw);

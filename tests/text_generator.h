@@ -54,14 +54,16 @@ class TextGenerator {
   // a point, an exponent or both, in any of their written forms.
   std::string Literal() {
     switch (Below(12)) {
+      // clang-format off
       case 0: return Digits(1 + Below(4));                                 // 7, 0042
       case 1: return Pick({"0", "007", "2147483647", "2147483648", "4294967296", "10000000000"});
       case 2: return Join({Digits(1 + Below(8)), ".", Digits(Below(6))});  // 1.25, 5.
       case 3: return "." + Digits(1 + Below(6));                           // .5
       case 4: return Join({Zeros(Below(4)), Digits(1 + Below(3)), ".", Digits(1 + Below(3))});  // 000.5
+      // clang-format on
       case 5:  // around the end of the exact whole part: 2^24 / 10
-        return Join({Pick({"1677715", "1677716", "1677721", "16777215", "16777216", "16777217"}), ".",
-                     Digits(Below(3))});
+        return Join(
+            {Pick({"1677715", "1677716", "1677721", "16777215", "16777216", "16777217"}), ".", Digits(Below(3))});
       case 6: return Join({Digits(19 + Below(12)), ".", Digits(Below(3))});  // a whole part past 2^63
       case 7: return Join({Digits(Below(2)), ".", Digits(20 + Below(30))});  // a long fraction
       case 8: return Join({Mantissa(), Exponent()});
@@ -69,8 +71,8 @@ class TextGenerator {
         return Join({Mantissa(), Blanks(1), Below(2) ? "E" : "e", Blanks(1), Pick({"", "+", "-"}), Blanks(1),
                      Digits(1 + Below(2))});
       case 10:  // the edges of the range: overflow, denormals, underflow to 0
-        return Pick({"1e308", "1.7976931348623157e308", "1e309", "1e400", "2.2250738585072014e-308",
-                     "1e-310", "4.9406564584124654e-324", "1e-330", "1e-400"});
+        return Pick({"1e308", "1.7976931348623157e308", "1e309", "1e400", "2.2250738585072014e-308", "1e-310",
+                     "4.9406564584124654e-324", "1e-330", "1e-400"});
       default: return Join({Digits(1 + Below(3)), ".", Digits(1 + Below(3)), Exponent()});
     }
   }
@@ -94,8 +96,8 @@ class TextGenerator {
         return v;
       default:
         v.kind = Value::kText;
-        v.text = Below(3) ? Literal() : Pick({"", "-1", "-2.5", "+3", "abc", " 12", "1.2.3", "1e", "-1e400",
-                                              "\xC0\xFF", "%1"});
+        v.text = Below(3) ? Literal()
+                          : Pick({"", "-1", "-2.5", "+3", "abc", " 12", "1.2.3", "1e", "-1e400", "\xC0\xFF", "%1"});
         return v;
     }
   }
@@ -148,14 +150,14 @@ class TextGenerator {
       default: return Join({Digits(Below(2)), ".", Digits(1 + Below(4))});
     }
   }
-  std::string Exponent() {
-    return Join({Below(2) ? "e" : "E", Pick({"", "+", "-"}), Digits(1 + Below(3))});
-  }
+  std::string Exponent() { return Join({Below(2) ? "e" : "E", Pick({"", "+", "-"}), Digits(1 + Below(3))}); }
 
   uint64_t RealBits() {
     switch (Below(10)) {
-      case 0: return Below(2) ? 0 : 0x8000000000000000ull;                  // +-0
+      // clang-format off
+      case 0: return Below(2) ? 0 : 0x8000000000000000ull;                      // +-0
       case 1: return Below(2) ? 0xBFF0000000000000ull : 0x3FF0000000000000ull;  // -1, 1
+      // clang-format on
       case 2: {  // denormals
         uint64_t sign = Below(2) ? 0 : 0x8000000000000000ull;
         return sign | (Below(2) ? 1 + Below(16) : Next() & 0x000FFFFFFFFFFFFFull);
@@ -171,8 +173,8 @@ class TextGenerator {
         return nan | (1 + Below(0x7FFFF));
       }
       case 6: {  // integral values, small and past 32 bits
-        static constexpr uint64_t kIntegral[] = {0x4004000000000000ull /* 2.5 */, 0x4014000000000000ull /* 5 */,
-                                                 0xC024000000000000ull /* -10 */, 0x41E0000000000000ull /* 2^31 */,
+        static constexpr uint64_t kIntegral[] = {0x4004000000000000ull /* 2.5 */,  0x4014000000000000ull /* 5 */,
+                                                 0xC024000000000000ull /* -10 */,  0x41E0000000000000ull /* 2^31 */,
                                                  0x43E0000000000000ull /* 2^63 */, 0x7FEFFFFFFFFFFFFFull /* max */};
         return kIntegral[Below(6)];
       }
@@ -184,7 +186,8 @@ class TextGenerator {
   // where the token before is not an operator character.
   std::string Sum(int depth, bool signAllowed) {
     std::string s = Product(depth, signAllowed);
-    for (uint32_t n = Below(3); n > 0; --n) s += Join({Blanks(2), Below(2) ? "+" : "-", Blanks(2), Product(depth, false)});
+    for (uint32_t n = Below(3); n > 0; --n)
+      s += Join({Blanks(2), Below(2) ? "+" : "-", Blanks(2), Product(depth, false)});
     return s;
   }
   std::string Product(int depth, bool signAllowed) {
@@ -238,15 +241,17 @@ class TextGenerator {
 
   // A function with an argument list of its own arity, its name in any case.
   std::string Call(int depth) {
-    static constexpr const char* kOneArgument[] = {
-        "cos",  "sin",  "tg",    "ctg",   "arccos", "arcsin", "arctg", "arcctg", "ch",  "sh",  "th",  "cth",
-        "arcch", "arcsh", "arcth", "arccth", "lg",    "ln",     "exp",   "sqr",    "sqrt", "abs", "sign"};
+    static constexpr const char* kOneArgument[] = {"cos", "sin", "tg",  "ctg", "arccos", "arcsin", "arctg", "arcctg",
+                                                   "ch",  "sh",  "th",  "cth", "arcch",  "arcsh",  "arcth", "arccth",
+                                                   "lg",  "ln",  "exp", "sqr", "sqrt",   "abs",    "sign"};
     std::string name;
     uint32_t arguments = 1;
     switch (Below(8)) {
+      // clang-format off
       case 0: name = Pick({"atan", "log"}); arguments = 2; break;
       case 1: name = Pick({"round", "frac", "trunc"}); arguments = 1 + Below(2); break;
       case 2: name = Pick({"min", "max"}); arguments = 1 + Below(5); break;
+      // clang-format on
       default: name = PickOf(kOneArgument); break;
     }
     if (Below(6) == 0) name[0] = static_cast<char>(name[0] - 'a' + 'A');
@@ -257,9 +262,10 @@ class TextGenerator {
 
   // An operand that faults where its exception is unmasked, one of each kind.
   std::string Fault() {
-    return Pick({"ln(0)", "sqrt(-1)", "(1e308*1e308)", "(0.5^1074)", "(7 div 0.4)", "(7 mod 0.4)", "(10^400)",
-                 "ctg(0)", "arcth(1)", "((-8)^(1/3))", "(0^(-1))", "exp(1000)", "1e-310", "round(1e19)",
-                 "(2^(-1074))", "tg(1e19)", "sqr(1e-200)", "(-(2^63) div -1)", "1e400", "exp(-1e400)"});
+    return Pick({"ln(0)",       "sqrt(-1)",    "(1e308*1e308)",    "(0.5^1074)",  "(7 div 0.4)",
+                 "(7 mod 0.4)", "(10^400)",    "ctg(0)",           "arcth(1)",    "((-8)^(1/3))",
+                 "(0^(-1))",    "exp(1000)",   "1e-310",           "round(1e19)", "(2^(-1074))",
+                 "tg(1e19)",    "sqr(1e-200)", "(-(2^63) div -1)", "1e400",       "exp(-1e400)"});
   }
 
   std::string WithFault() {
@@ -280,9 +286,9 @@ class TextGenerator {
   // A well-formed text with a stray token or byte put in somewhere.
   std::string WithStray() {
     static constexpr const char* kStray[] = {
-        ")",  "(",  ",",    "]",   "[",  "%",  "*",  "+-", "*-", "^-", "--", " e", "div", "mod", "foo", "sinh",
-        ".",  "1e", "1e+",  "2pi", " 3", "=",  "#",  "\\", "`",  "\r", "\x01", "\x7F", "\x80", "\xBF", "\xC0x",
-        "\xFF", "$", "&",   "'",   ":",  ";",  "<",  "?",  "@",  "{",  "|",  "~",   "\x02", "\x1F"};
+        ")",     "(",    ",",  "]",   "[",   "%",  "*", "+-", "*-", "^-", "--", " e",   "div",  "mod",  "foo",
+        "sinh",  ".",    "1e", "1e+", "2pi", " 3", "=", "#",  "\\", "`",  "\r", "\x01", "\x7F", "\x80", "\xBF",
+        "\xC0x", "\xFF", "$",  "&",   "'",   ":",  ";", "<",  "?",  "@",  "{",  "|",    "~",    "\x02", "\x1F"};
     std::string s = Sum(0, true);
     size_t at = Below(static_cast<uint32_t>(s.size()) + 1);
     return s.insert(at, PickOf(kStray));

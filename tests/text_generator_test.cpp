@@ -79,13 +79,13 @@ TEST(TextGenerator, TextsReachEveryFunctionFormAndFault) {
       codes.insert(o.ok ? -1 : o.code);
     }
   }
-  for (const char* f : {"cos", "sin",  "tg",   "ctg",   "arccos", "arcsin", "arctg", "arcctg", "atan", "ch",
-                        "sh",  "th",   "cth",  "arcch", "arcsh",  "arcth",  "arccth", "log",   "lg",   "ln",
-                        "exp", "sqr",  "sqrt", "abs",   "sign",   "round",  "frac",  "trunc",  "min",  "max"})
+  for (const char* f : {"cos", "sin", "tg",   "ctg",   "arccos", "arcsin", "arctg",  "arcctg", "atan", "ch",
+                        "sh",  "th",  "cth",  "arcch", "arcsh",  "arcth",  "arccth", "log",    "lg",   "ln",
+                        "exp", "sqr", "sqrt", "abs",   "sign",   "round",  "frac",   "trunc",  "min",  "max"})
     EXPECT_TRUE(names.count(f)) << f;
   EXPECT_TRUE(indexedCall && item && cell && longSum);
-  for (int code : {-1, int(errSyntax), int(errNoData), int(errIntegerDivide), int(errInvalidOp),
-                   int(errZeroDivide), int(errOverflow), int(errUnderflow)})
+  for (int code : {-1, int(errSyntax), int(errNoData), int(errIntegerDivide), int(errInvalidOp), int(errZeroDivide),
+                   int(errOverflow), int(errUnderflow)})
     EXPECT_TRUE(codes.count(code)) << code;
 }
 
@@ -100,18 +100,23 @@ TEST(TextGenerator, RequestValuesOfEveryClass) {
       case Value::kInteger: classes.insert(v.integer < 0 ? "negative integer" : "integer"); break;
       case Value::kText: classes.insert("text"); break;
       case Value::kReal:
-        if (v.realBits == 0) classes.insert("+0");
-        else if (v.realBits == 0x8000000000000000ull) classes.insert("-0");
-        else if (v.realBits == 0xBFF0000000000000ull) classes.insert("-1");
-        else if (magnitude < 0x0010000000000000ull) classes.insert("denormal");
-        else if (magnitude == 0x7FF0000000000000ull) classes.insert("infinity");
+        if (v.realBits == 0)
+          classes.insert("+0");
+        else if (v.realBits == 0x8000000000000000ull)
+          classes.insert("-0");
+        else if (v.realBits == 0xBFF0000000000000ull)
+          classes.insert("-1");
+        else if (magnitude < 0x0010000000000000ull)
+          classes.insert("denormal");
+        else if (magnitude == 0x7FF0000000000000ull)
+          classes.insert("infinity");
         else if (magnitude > 0x7FF0000000000000ull)
           classes.insert(v.realBits & 0x0008000000000000ull ? "quiet NaN" : "signalling NaN");
         break;
     }
   }
-  EXPECT_EQ(classes, (std::set<std::string>{"none", "integer", "negative integer", "text", "+0", "-0", "-1",
-                                            "denormal", "infinity", "quiet NaN", "signalling NaN"}));
+  EXPECT_EQ(classes, (std::set<std::string>{"none", "integer", "negative integer", "text", "+0", "-0", "-1", "denormal",
+                                            "infinity", "quiet NaN", "signalling NaN"}));
 }
 
 // The batch VALUE field reads back as the same value in zecalc's syntax.

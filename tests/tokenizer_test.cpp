@@ -39,9 +39,7 @@ std::vector<Tok> Scan(std::string_view text, size_t calls) {
 void PrintTo(const Tok& t, std::ostream* os) {
   *os << "{kind " << int(t.kind) << ", \"" << t.text << "\", pos " << t.pos << "}";
 }
-bool operator==(const Tok& a, const Tok& b) {
-  return a.kind == b.kind && a.text == b.text && a.pos == b.pos;
-}
+bool operator==(const Tok& a, const Tok& b) { return a.kind == b.kind && a.text == b.text && a.pos == b.pos; }
 
 const ScanRow kScanRows[] = {
     // Empty, blanks and the end mark: tokEnd, and Pos stays on the mark.
@@ -51,8 +49,10 @@ const ScanRow kScanRows[] = {
     {std::string("1\x01+2", 4), {{tokInteger, "1", 2}, {tokEnd, "", 2}, {tokEnd, "", 2}}},
 
     // Punctuation and operators; an operator ends after the blanks behind it.
+    // clang-format off
     {"%([,])", {{tokPunct, "%", 2}, {tokPunct, "(", 3}, {tokPunct, "[", 4},
                 {tokPunct, ",", 5}, {tokPunct, "]", 6}, {tokPunct, ")", 7}}},
+    // clang-format on
     {"*/^", {{tokOperator, "*", 2}, {tokOperator, "/", 3}, {tokOperator, "^", 4}}},
     {"12 + 3", {{tokInteger, "12", 4}, {tokOperator, "+", 6}, {tokInteger, "3", 7}}},
     {"-5", {{tokOperator, "-", 2}, {tokInteger, "5", 3}}},
@@ -103,7 +103,9 @@ const ScanRow kScanRows[] = {
     {"1 =", {{tokInteger, "1", 3}, {tokNone, "", 3}}},
     {"#", {{tokNone, "", 1}}},
     {"\\", {{tokNone, "", 1}}},
+    // clang-format off
     {std::string("\0" "1", 2), {{tokNone, "", 1}, {tokNone, "", 1}}},
+    // clang-format on
 };
 
 TEST(NextToken, ScansRows) {
@@ -144,8 +146,7 @@ TEST(NextToken, ClassifiesEveryByte) {
 // Names may go on with any name character or digit after the first.
 TEST(NextToken, NameContinuesWithEveryNameByte) {
   for (int c = 0; c < 256; ++c) {
-    bool continues = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                     c == '_' || c >= 192;
+    bool continues = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 192;
     std::string text = std::string("q") + char(c);
     SCOPED_TRACE(c);
     EXPECT_EQ(Scan(text, 1)[0].pos, continues ? 3 : 2);

@@ -28,6 +28,6 @@ int main(void) {
   doWork(&expression, 1);     /* the text is copied: the buffer may go */
   doWork(&argument, 0);       /* %1 reads 4: prints "result 9" */
   doWork(&broken, 1);
-  doWork(&argument, 0);       /* prints "error 0" */
+  doWork(&argument, 0); /* prints "error 0" */
   return 0;
 }

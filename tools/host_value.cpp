@@ -22,7 +22,8 @@ std::optional<HostValue> ParseHostValue(std::string_view arg) {
     v.integer = *n;
     return v;
   }
-  if (arg.starts_with("r:")) arg.remove_prefix(2);
+  if (arg.starts_with("r:"))
+    arg.remove_prefix(2);
   else if (auto n = ParseInt32(arg)) {
     v.kind = HostValue::kInteger;
     v.integer = *n;

@@ -22,8 +22,8 @@ namespace zecalc {
 namespace {
 
 std::string VersionText(uint32_t high, uint32_t low) {
-  return std::to_string(high >> 16) + "." + std::to_string(high & 0xFFFF) + "." +
-         std::to_string(low >> 16) + "." + std::to_string(low & 0xFFFF);
+  return std::to_string(high >> 16) + "." + std::to_string(high & 0xFFFF) + "." + std::to_string(low >> 16) + "." +
+         std::to_string(low & 0xFFFF);
 }
 
 #ifdef _WIN32
@@ -73,8 +73,7 @@ bool FindNote(const unsigned char* p, size_t size, uint32_t words[2]) {
     size_t entry = sizeof h + pad(h.n_namesz) + pad(h.n_descsz);
     if (entry > size) return false;
     const unsigned char* name = p + sizeof h;
-    if (h.n_type == 1 && h.n_namesz == sizeof kName && h.n_descsz == 8 &&
-        std::memcmp(name, kName, sizeof kName) == 0) {
+    if (h.n_type == 1 && h.n_namesz == sizeof kName && h.n_descsz == 8 && std::memcmp(name, kName, sizeof kName) == 0) {
       std::memcpy(words, name + pad(h.n_namesz), 8);
       return true;
     }
@@ -97,8 +96,8 @@ int VisitObject(dl_phdr_info* info, size_t, void* data) {
   for (int i = 0; i < info->dlpi_phnum && !search->found; ++i) {
     const auto& ph = info->dlpi_phdr[i];
     if (ph.p_type == PT_NOTE)
-      search->found = FindNote(reinterpret_cast<const unsigned char*>(info->dlpi_addr + ph.p_vaddr),
-                               ph.p_memsz, search->words);
+      search->found =
+          FindNote(reinterpret_cast<const unsigned char*>(info->dlpi_addr + ph.p_vaddr), ph.p_memsz, search->words);
   }
   return 1;
 }

@@ -13,13 +13,13 @@
 namespace zecalc {
 
 struct Options {
-  std::string lib;                     // empty: the library beside the executable
-  bool env = false;                    // drive _ze_DllInit/_ze_doWork
-  std::optional<uint16_t> fpu;         // control word for every library call
-  bool bits = false;                   // print each result's bit pattern too
-  bool batch = false;                  // EXPR[<TAB>VALUE] lines from stdin
+  std::string lib;              // empty: the library beside the executable
+  bool env = false;             // drive _ze_DllInit/_ze_doWork
+  std::optional<uint16_t> fpu;  // control word for every library call
+  bool bits = false;            // print each result's bit pattern too
+  bool batch = false;           // EXPR[<TAB>VALUE] lines from stdin
   bool help = false;
-  bool version = false;                // print zecalc's and the library's version
+  bool version = false;  // print zecalc's and the library's version
   std::optional<std::string> expr;
   std::optional<std::string> value;
 };

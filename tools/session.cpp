@@ -83,12 +83,18 @@ void Session::Calculate(const HostValue& v) {
     TData value{};
     switch (v.kind) {
       case HostValue::kNone: value.Kind = dkNone; break;
-      case HostValue::kInteger: value.Kind = dkInteger; value.IntValue = v.integer; break;
+      case HostValue::kInteger:
+        value.Kind = dkInteger;
+        value.IntValue = v.integer;
+        break;
       case HostValue::kReal:
         value.Kind = dkReal;
         std::memcpy(&value.RealValue, &v.real_bits, 8);
         break;
-      case HostValue::kText: value.Kind = dkString; value.StrValue = block.Handle(); break;
+      case HostValue::kText:
+        value.Kind = dkString;
+        value.StrValue = block.Handle();
+        break;
     }
     CallEnv(value, 0);
   } else {
@@ -97,8 +103,14 @@ void Session::Calculate(const HostValue& v) {
     uint64_t real_bits = v.real_bits;  // a double's 8 bytes, in memory
     switch (v.kind) {
       case HostValue::kNone: data.Kind = dkNone; break;
-      case HostValue::kInteger: data.Kind = dkInteger; data.ValuePtr = &integer; break;
-      case HostValue::kReal: data.Kind = dkReal; data.ValuePtr = &real_bits; break;
+      case HostValue::kInteger:
+        data.Kind = dkInteger;
+        data.ValuePtr = &integer;
+        break;
+      case HostValue::kReal:
+        data.Kind = dkReal;
+        data.ValuePtr = &real_bits;
+        break;
       case HostValue::kText:
         data.Kind = dkString;
         data.ValuePtr = const_cast<char*>(v.text.c_str());

@@ -15,10 +15,10 @@ namespace zecalc {
 
 // One call of the host's event procedure, copied out during the call.
 struct Event {
-  uint32_t index = 0;     // event point: 0 result, 1 error kind
-  uint8_t kind = dkNone;  // kind of the value, without dkForward
-  int32_t integer = 0;    // dkInteger
-  uint64_t real_bits = 0; // dkReal, as its bit pattern
+  uint32_t index = 0;      // event point: 0 result, 1 error kind
+  uint8_t kind = dkNone;   // kind of the value, without dkForward
+  int32_t integer = 0;     // dkInteger
+  uint64_t real_bits = 0;  // dkReal, as its bit pattern
 };
 
 class Session {

@@ -7,8 +7,8 @@
 #include "zemath.h"
 
 __declspec(dllimport) void* __stdcall GetStdHandle(uint32_t which);
-__declspec(dllimport) int __stdcall WriteFile(void* file, const void* bytes, uint32_t size,
-                                              uint32_t* written, void* overlapped);
+__declspec(dllimport) int __stdcall WriteFile(void* file, const void* bytes, uint32_t size, uint32_t* written,
+                                              void* overlapped);
 __declspec(dllimport) void __stdcall ExitProcess(uint32_t status);
 
 /* Every MSVC object that uses floating point refers to it; the C runtime
@@ -38,8 +38,7 @@ static void put_real(const char* interface, double value) {
   char text[19] = "0x";
   int i;
   bits.real = value;
-  for (i = 0; i < 16; ++i)
-    text[2 + i] = "0123456789ABCDEF"[(bits.words[1 - i / 8] >> (28 - 4 * (i % 8))) & 0xF];
+  for (i = 0; i < 16; ++i) text[2 + i] = "0123456789ABCDEF"[(bits.words[1 - i / 8] >> (28 - 4 * (i % 8))) & 0xF];
   text[18] = 0;
   put_line(interface, "result", text);
 }
