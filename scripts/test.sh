@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds both targets (linux-i386 natively, mingw-i686 for wine) and runs every
-# test; then the whole suite again under AddressSanitizer and UBSan
+# Checks the sources' layout (scripts/format.sh --check), builds both
+# targets (linux-i386 natively, mingw-i686 for wine) and runs every test;
+# then the whole suite again under AddressSanitizer and UBSan
 # (linux-i386-asan), zecalc under valgrind's memcheck over the test corpus,
 # the concurrency test under valgrind's race detectors (helgrind and DRD),
 # each fuzz target for a short, fixed number of inputs, and the release: both
@@ -13,7 +14,7 @@ cd "$(dirname "$0")/.."
 
 zemath_require cmake ninja-build g++-multilib g++-mingw-w64-i686 googletest \
   wine wine32:i386 libc6-dbg:i386 lib32asan8 lib32ubsan1 valgrind \
-  clang libclang-rt-14-dev python3 llvm-14 lld-14 pkg-config
+  clang libclang-rt-14-dev python3 llvm-14 lld-14 pkg-config clang-format-14
 # Free Pascal for the Pascal hosts, into build/fpc-3.2.2 once.
 . bindings/pascal/setup.sh
 zemath_require_fpc
@@ -26,6 +27,9 @@ passed=0 failed=0
 step() {
   if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
 }
+
+echo "== layout: clang-format-14 over the sources"
+step bash scripts/format.sh --check
 
 for preset in linux-i386 mingw-i686 linux-i386-asan; do
   echo "== $preset"
