@@ -71,7 +71,7 @@ struct Events {
   int32_t kind = -1;  // the last error kind
 };
 
-void ZEMATH_CDECL OnEvent(TDllData* data, uint32_t index, uint32_t userValue) {
+void ZEMATH_CDECL OnEvent(TDllData* data, uint32_t index, uintptr_t userValue) {
   Events& events = *host::FromUserValue<Events>(userValue);
   if (index == 0 && data->Kind == dkReal) {
     ++events.results;

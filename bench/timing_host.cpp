@@ -25,7 +25,7 @@ namespace {
 host::Library lib;
 uint32_t results = 0, errors = 0;
 
-void ZEMATH_CDECL OnEvent(TDllData* data, uint32_t index, uint32_t) {
+void ZEMATH_CDECL OnEvent(TDllData* data, uint32_t index, uintptr_t) {
   if (index == 0 && data->Kind == dkReal)
     ++results;
   else

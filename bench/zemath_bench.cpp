@@ -61,7 +61,7 @@ struct Received {
   uint32_t errors = 0;
 } received;
 
-void ZEMATH_CDECL OnEvent(TDllData* data, uint32_t index, uint32_t) {
+void ZEMATH_CDECL OnEvent(TDllData* data, uint32_t index, uintptr_t) {
   if (index == 0 && data->Kind == dkReal) {
     std::memcpy(&received.result, data->ValuePtr, sizeof received.result);
     ++received.results;

@@ -30,7 +30,7 @@ void EnvDataAdapter(TData* value, uint32_t index, void* context) {
   if (record->DataProc) record->DataProc(value, index, record->UserValue);
 }
 
-void EnvInit(TEnvHostProc eventProc, TEnvHostProc dataProc, uint32_t userValue, THostRecord** host) {
+void EnvInit(TEnvHostProc eventProc, TEnvHostProc dataProc, uintptr_t userValue, THostRecord** host) {
   auto* record = new THostRecord();
   *host = record;
   record->Project = new TClassDLL_8B21D88();
@@ -49,7 +49,7 @@ void EnvInit(TEnvHostProc eventProc, TEnvHostProc dataProc, uint32_t userValue, 
 // The exports, with the records as zemath.h declares them for hosts.
 extern "C" {
 
-void ZEMATH_REGISTER _ze_DllInit(TEnvHostProc event_proc, TEnvHostProc data_proc, uint32_t user_value,
+void ZEMATH_REGISTER _ze_DllInit(TEnvHostProc event_proc, TEnvHostProc data_proc, uintptr_t user_value,
                                  THostRecord** host) {
   zemath::RunExport([&] {
     zemath::MaskedFpuScope fpu;

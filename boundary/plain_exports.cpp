@@ -44,7 +44,7 @@ void PlainDataAdapter(TData* value, uint32_t index, void*) {
 // DllInit; a project with no method or variable points then stands in.
 TZEDLL* PlainBoundary() { return PlainHost.Project ? PlainHost.Project->Boundary.get() : nullptr; }
 
-void PlainInit(TPlainHostProc eventProc, TPlainHostProc dataProc, uint32_t userValue) {
+void PlainInit(TPlainHostProc eventProc, TPlainHostProc dataProc, uintptr_t userValue) {
   auto* project = new TClassDLL_8B21D88();
   PlainHost.Project = project;
   PlainHost.UserValue = userValue;
@@ -75,7 +75,7 @@ void PlainGetVar(TDllData& flat, uint32_t index) {
 // The exports, with the records as zemath.h declares them for hosts.
 extern "C" {
 
-void ZEMATH_CDECL DllInit(TPlainHostProc event_proc, TPlainHostProc data_proc, uint32_t user_value) {
+void ZEMATH_CDECL DllInit(TPlainHostProc event_proc, TPlainHostProc data_proc, uintptr_t user_value) {
   zemath::RunExport([&] {
     zemath::MaskedFpuScope fpu;
     zemath::PlainInit(reinterpret_cast<zemath::TPlainHostProc>(event_proc),

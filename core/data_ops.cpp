@@ -46,11 +46,11 @@ namespace {
 
 // The accessor address a connected link answers with, when the answer has
 // exactly the wanted kind.
-uint32_t FetchAccessor(const TEventLink& link, uint8_t kind) {
+uintptr_t FetchAccessor(const TEventLink& link, uint8_t kind) {
   if (!IsConnected(link)) return 0;
   TData value;
   FireLink(link, value);
-  return value.Kind == kind ? static_cast<uint32_t>(value.IntValue) : 0;
+  return value.Kind == kind ? AccessorAddress(value) : 0;
 }
 
 }  // namespace

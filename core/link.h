@@ -19,10 +19,17 @@ struct TEventLink {
   uint16_t Index = 0;
   uint8_t Unused[6] = {};
 };
+#ifdef __x86_64__
+static_assert(sizeof(TEventLink) == 24);
+static_assert(offsetof(TEventLink, Handler) == 0);
+static_assert(offsetof(TEventLink, Target) == 8);
+static_assert(offsetof(TEventLink, Index) == 16);
+#else
 static_assert(sizeof(TEventLink) == 16);
 static_assert(offsetof(TEventLink, Handler) == 0);
 static_assert(offsetof(TEventLink, Target) == 4);
 static_assert(offsetof(TEventLink, Index) == 8);
+#endif
 
 inline bool IsConnected(const TEventLink& link) { return link.Handler != nullptr; }
 

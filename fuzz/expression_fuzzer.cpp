@@ -77,14 +77,14 @@ void Answer(TData& out, uint8_t kind, uint32_t seed) {
     case dkInteger: out.IntValue = static_cast<int32_t>(bits); break;
     case dkReal: std::memcpy(&out.RealValue, &bits, sizeof bits); break;
     case dkString: out.StrValue = text::New(PayloadText(H.payload)); break;
-    case dkArray: out.IntValue = static_cast<int32_t>(reinterpret_cast<uintptr_t>(&H.array)); break;
-    case dkMatrix: out.IntValue = static_cast<int32_t>(reinterpret_cast<uintptr_t>(&H.matrix)); break;
+    case dkArray: SetAccessorAddress(out, &H.array); break;
+    case dkMatrix: SetAccessorAddress(out, &H.matrix); break;
     default: out.IntValue = static_cast<int32_t>(bits); break;
   }
   text::Release(old);
 }
 
-uint8_t ZEMATH_REGISTER GetItem(uint32_t context, TData* index, TData* out) {
+uint8_t ZEMATH_REGISTER GetItem(uintptr_t context, TData* index, TData* out) {
   CheckHostFpu(H.cw, "GetItem");
   ZE_FUZZ_CHECK(context == 0xA11A, "array context");
   ZE_FUZZ_CHECK(index->Kind == dkReal && out->Kind == dkNone, "item records");
@@ -95,7 +95,7 @@ uint8_t ZEMATH_REGISTER GetItem(uint32_t context, TData* index, TData* out) {
   return static_cast<uint8_t>((H.answers >> 3) + n) % 3;  // 0: no item
 }
 
-void ZEMATH_REGISTER GetCell(uint32_t context, int32_t x, int32_t y, TData* out) {
+void ZEMATH_REGISTER GetCell(uintptr_t context, int32_t x, int32_t y, TData* out) {
   CheckHostFpu(H.cw, "GetCell");
   ZE_FUZZ_CHECK(context == 0xCE11, "matrix context");
   ZE_FUZZ_CHECK(out->Kind == dkNone, "cell record");

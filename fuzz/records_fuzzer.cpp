@@ -67,7 +67,7 @@ void ZEMATH_REGISTER Forward(void* target, TData* value, uint16_t index) {
   }
 }
 
-void ZEMATH_REGISTER OnEvent(TData* value, uint32_t index, uint32_t user) {
+void ZEMATH_REGISTER OnEvent(TData* value, uint32_t index, uintptr_t user) {
   CheckHostFpu(S.cw, "event procedure");
   ZE_FUZZ_CHECK(user == kUserValue, "user value");
   if (index == 0)
@@ -108,8 +108,8 @@ void ZEMATH_REGISTER OnEvent(TData* value, uint32_t index, uint32_t user) {
   }
 }
 
-void ZEMATH_REGISTER OnData(TData*, uint32_t, uint32_t) { Fail("the data procedure is never called"); }
-void ZEMATH_CDECL OnPlainEvent(TDllData* data, uint32_t, uint32_t) {
+void ZEMATH_REGISTER OnData(TData*, uint32_t, uintptr_t) { Fail("the data procedure is never called"); }
+void ZEMATH_CDECL OnPlainEvent(TDllData* data, uint32_t, uintptr_t) {
   CheckHostFpu(S.cw, "plain event procedure");
   ZE_FUZZ_CHECK(data->Kind == dkReal || data->Kind == dkInteger, "plain event kind", data->Kind);
 }

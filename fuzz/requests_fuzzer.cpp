@@ -55,7 +55,7 @@ struct State {
 void Send(const Request& r);
 
 // The host's event procedure: point 0 a real, point 1 the error kind 0 or 1.
-void ZEMATH_CDECL OnEvent(TDllData* data, uint32_t index, uint32_t user) {
+void ZEMATH_CDECL OnEvent(TDllData* data, uint32_t index, uintptr_t user) {
   CheckHostFpu(S.cw, "event procedure");
   ZE_FUZZ_CHECK(user == kUserValue, "user value");
   ZE_FUZZ_CHECK(data->Pad[0] == 0 && data->Pad[1] == 0 && data->Pad[2] == 0, "padding");
@@ -76,7 +76,7 @@ void ZEMATH_CDECL OnEvent(TDllData* data, uint32_t index, uint32_t user) {
   }
 }
 
-void ZEMATH_CDECL OnData(TDllData*, uint32_t, uint32_t) { Fail("the data procedure is never called"); }
+void ZEMATH_CDECL OnData(TDllData*, uint32_t, uintptr_t) { Fail("the data procedure is never called"); }
 
 // The host's record for r; its text in a buffer of exactly its size, so a
 // read past the terminator is caught.

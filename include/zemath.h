@@ -1,8 +1,9 @@
 /* zemath.h: what a host needs to load and drive the zemath library
- * (zemath.dll on 32-bit Windows, libzemath.so on Linux i386): the wire
- * records, the value kinds, the host procedure types and the eight exports
- * with their calling conventions. Plain C; usable from C and C++, with GCC,
- * clang (clang-cl too) and MSVC; under MSVC without the register-convention
+ * (zemath.dll on 32-bit Windows, libzemath.so on Linux i386, and their
+ * 64-bit builds for Win64 and Linux x86-64): the wire records, the value
+ * kinds, the host procedure types and the eight exports with their calling
+ * conventions. Plain C; usable from C and C++, with GCC, clang (clang-cl
+ * too) and MSVC; under 32-bit MSVC without the register-convention
  * interface, which it cannot declare.
  *
  * Two interfaces reach the same kind of project:
@@ -35,6 +36,24 @@
  *     resource look-ups run with every exception masked inside (the
  *     system's icon loader computes with reals), and what they raise there
  *     is dropped.
+ *
+ * 64-bit builds. The library computes with x87 instructions in 64-bit mode
+ * too and follows the x87 control word exactly as the 32-bit builds do, so a
+ * 64-bit host gets the 32-bit library's bits under the same word. That word
+ * is not the one most 64-bit code sets: on x86-64 the C runtimes'
+ * _controlfp, _control87 and _fpreset change only MXCSR (the SSE unit's
+ * settings). A host that sets its rounding or masks that way
+ * calls zeCopyMxcsrToX87() once afterwards (GCC and clang; below). Threads
+ * start with 0x037F on Linux and 0x027F (53-bit precision) on Windows.
+ *   - Both export sets use the platform's one calling convention (SysV on
+ *     Linux, Microsoft x64 on Win64): ZEMATH_CDECL and ZEMATH_REGISTER
+ *     expand to nothing, and MSVC declares the environment interface too.
+ *   - Records are laid out naturally with 8-byte addresses: TData keeps its
+ *     32 bytes and offsets (without the padding words), TDllData is 16 bytes,
+ *     TEventLink 24, THostRecord 32. The user value is pointer-sized.
+ *   - A dkArray or dkMatrix value carries the accessor's address in the 8
+ *     bytes of RealValue, where IntValue is too narrow.
+ *   - Text blocks keep their layout: [int32 count][uint32 length][bytes][0].
  *
  * Texts. A text handle (TData.StrValue) points at the first byte of a block
  *     [int32 count][uint32 length][bytes][0]
@@ -123,9 +142,22 @@
 #define ZEMATH_MSVC 1 /* Microsoft's compiler */
 #endif
 
-#if !(defined(ZEMATH_MSVC) && defined(_M_IX86)) && !((defined(__GNUC__) || defined(__clang__)) && defined(__i386__))
-#error "zemath.h needs a compiler for 32-bit x86: GCC, clang (clang-cl too) or MSVC"
+#if defined(__x86_64__) || defined(_M_X64)
+#define ZEMATH_64 1 /* an x86-64 build: Linux x86-64 or Win64 */
 #endif
+
+#if !defined(ZEMATH_64) && !(defined(ZEMATH_MSVC) && defined(_M_IX86)) && \
+    !((defined(__GNUC__) || defined(__clang__)) && defined(__i386__))
+#error "zemath.h needs a compiler for x86 or x86-64: GCC, clang (clang-cl too) or MSVC"
+#endif
+
+#ifdef ZEMATH_64
+/* x86-64 has one calling convention per platform, which both export sets
+ * use: the macros expand to nothing (GCC for Linux would reject the 32-bit
+ * attributes), and every compiler declares the environment interface. */
+#define ZEMATH_CDECL
+#define ZEMATH_REGISTER
+#else
 
 /* The C convention: arguments pushed right to left, removed by the caller. */
 #ifdef ZEMATH_MSVC
@@ -143,6 +175,7 @@
 #ifndef ZEMATH_MSVC
 #define ZEMATH_REGISTER __attribute__((regparm(3), stdcall))
 #endif
+#endif /* ZEMATH_64 */
 
 /* Each export's symbol is its plain name on both targets (no stdcall
  * "@n" decoration), so a host can resolve it with dlsym / GetProcAddress
@@ -181,8 +214,8 @@ enum {
   dkInteger = 1,   /* IntValue; ValuePtr -> int32_t */
   dkString = 2,    /* StrValue; ValuePtr -> zero-terminated text */
   dkReal = 7,      /* RealValue; ValuePtr -> double */
-  dkArray = 13,    /* IntValue holds the address of an array accessor */
-  dkMatrix = 16,   /* IntValue holds the address of a matrix accessor */
+  dkArray = 13,    /* the address of an array accessor (see TData) */
+  dkMatrix = 16,   /* the address of a matrix accessor (see TData) */
   dkForward = 0x80 /* set by an environment host procedure: pass the value on
                       to the link in NextLink (the flag is then cleared) */
 };
@@ -210,41 +243,61 @@ typedef struct TEventLink {
 typedef struct TData {
   uint8_t Kind; /* kind in bits 0-6, dkForward in bit 7 */
   uint8_t Pad1[3];
-  int32_t IntValue; /* dkInteger; accessor address for dkArray, dkMatrix */
+  int32_t IntValue; /* dkInteger; 32-bit: the accessor address of dkArray, dkMatrix */
   char* StrValue;   /* dkString: a text handle (see Texts), null when empty */
+#ifndef ZEMATH_64
   uint32_t Pad2;
-  double RealValue;            /* dkReal */
+#endif
+  double RealValue;            /* dkReal; 64-bit: its 8 bytes hold the accessor address */
   struct TEventLink* NextLink; /* read only when dkForward is set */
+#ifndef ZEMATH_64
   uint32_t Pad3;
+#endif
 } TData;
 
-/* The flat record of the plain interface: 8 bytes. */
+/* The flat record of the plain interface: 8 bytes (16 on 64-bit). */
 typedef struct TDllData {
-  uint8_t Kind;   /* a kind code as above */
-  uint8_t Pad[3]; /* ignored when read; zero in every record the library fills */
-  void* ValuePtr; /* int32_t for dkInteger, zero-terminated text for dkString,
-                     double for dkReal; null for dkNone and any other kind */
+  uint8_t Kind;                   /* a kind code as above */
+  uint8_t Pad[sizeof(void*) - 1]; /* ignored when read; zero in every record the library fills */
+  void* ValuePtr;                 /* int32_t for dkInteger, zero-terminated text for dkString,
+                                     double for dkReal; null for dkNone and any other kind */
 } TDllData;
 
 /* Host procedures: the value's address, the point index (0 to 65535) and the
  * host's user value. Any result is ignored. A data procedure is accepted
  * and kept, but the library has no variable points and never calls it. */
-typedef void(ZEMATH_CDECL* TPlainHostProc)(TDllData* data, uint32_t index, uint32_t user_value);
+typedef void(ZEMATH_CDECL* TPlainHostProc)(TDllData* data, uint32_t index, uintptr_t user_value);
 #ifdef ZEMATH_REGISTER
-typedef void(ZEMATH_REGISTER* TEnvHostProc)(TData* data, uint32_t index, uint32_t user_value);
+typedef void(ZEMATH_REGISTER* TEnvHostProc)(TData* data, uint32_t index, uintptr_t user_value);
 #else
 typedef void* TEnvHostProc; /* MSVC: the procedure's address */
 #endif
 
-/* What one _ze_DllInit hands over: 16 bytes. Its address is the handle for
- * the later calls of that initialisation. */
+/* What one _ze_DllInit hands over: 16 bytes (32 on 64-bit). Its address is
+ * the handle for the later calls of that initialisation. */
 typedef struct THostRecord {
-  uint32_t UserValue;
+  uintptr_t UserValue;
   TEnvHostProc EventProc;
   TEnvHostProc DataProc;
   void* Project; /* the library's project for this initialisation */
 } THostRecord;
 
+#ifdef ZEMATH_64
+ZEMATH_LAYOUT(sizeof(void*) == 8, "a 64-bit zemath has 8-byte addresses");
+ZEMATH_LAYOUT(sizeof(TEventLink) == 24, "TEventLink is 24 bytes");
+ZEMATH_LAYOUT(offsetof(TEventLink, Handler) == 0 && offsetof(TEventLink, Target) == 8 &&
+                  offsetof(TEventLink, Index) == 16,
+              "TEventLink layout");
+ZEMATH_LAYOUT(sizeof(TData) == 32, "TData is 32 bytes");
+ZEMATH_LAYOUT(offsetof(TData, Kind) == 0 && offsetof(TData, IntValue) == 4 && offsetof(TData, StrValue) == 8 &&
+                  offsetof(TData, RealValue) == 16 && offsetof(TData, NextLink) == 24,
+              "TData layout");
+ZEMATH_LAYOUT(sizeof(TDllData) == 16 && offsetof(TDllData, ValuePtr) == 8, "TDllData layout");
+ZEMATH_LAYOUT(sizeof(THostRecord) == 32 && offsetof(THostRecord, UserValue) == 0 &&
+                  offsetof(THostRecord, EventProc) == 8 && offsetof(THostRecord, DataProc) == 16 &&
+                  offsetof(THostRecord, Project) == 24,
+              "THostRecord layout");
+#else
 ZEMATH_LAYOUT(sizeof(void*) == 4, "zemath is a 32-bit library");
 ZEMATH_LAYOUT(sizeof(TEventLink) == 16, "TEventLink is 16 bytes");
 ZEMATH_LAYOUT(offsetof(TEventLink, Handler) == 0 && offsetof(TEventLink, Target) == 4 &&
@@ -259,6 +312,7 @@ ZEMATH_LAYOUT(sizeof(THostRecord) == 16 && offsetof(THostRecord, UserValue) == 0
                   offsetof(THostRecord, EventProc) == 4 && offsetof(THostRecord, DataProc) == 8 &&
                   offsetof(THostRecord, Project) == 12,
               "THostRecord layout");
+#endif /* ZEMATH_64 */
 
 /* SEH exception codes of the Windows build (see Errors). */
 #define ZEMATH_EXCEPTION_NO_MEMORY 0xE05A4D01u
@@ -268,7 +322,7 @@ ZEMATH_LAYOUT(sizeof(THostRecord) == 16 && offsetof(THostRecord, UserValue) == 0
 
 /* Creates the project and installs the procedures; replaces any earlier
  * plain project. */
-void ZEMATH_CDECL DllInit(TPlainHostProc event_proc, TPlainHostProc data_proc, uint32_t user_value)
+void ZEMATH_CDECL DllInit(TPlainHostProc event_proc, TPlainHostProc data_proc, uintptr_t user_value)
     ZEMATH_SYMBOL(DllInit);
 /* Calls method point index with the value; the record is only read. */
 void ZEMATH_CDECL doWork(const TDllData* data, uint32_t index) ZEMATH_SYMBOL(doWork);
@@ -281,7 +335,7 @@ void ZEMATH_CDECL GetVar(TDllData* data, uint32_t index) ZEMATH_SYMBOL(GetVar);
 
 /* Creates a project with its own host record and stores the record's address
  * in *host. */
-void ZEMATH_REGISTER _ze_DllInit(TEnvHostProc event_proc, TEnvHostProc data_proc, uint32_t user_value,
+void ZEMATH_REGISTER _ze_DllInit(TEnvHostProc event_proc, TEnvHostProc data_proc, uintptr_t user_value,
                                  THostRecord** host) ZEMATH_SYMBOL(_ze_DllInit);
 /* Calls method point index of host's project with the host's own record. */
 void ZEMATH_REGISTER _ze_doWork(TData* value, uint32_t index, THostRecord* host) ZEMATH_SYMBOL(_ze_doWork);
@@ -299,15 +353,41 @@ void ZEMATH_REGISTER _ze_Icon(void** icon) ZEMATH_SYMBOL(_ze_Icon);
 
 /* The same, as pointer types for a host that resolves the exports at run
  * time. */
-typedef void(ZEMATH_CDECL* TDllInitExport)(TPlainHostProc, TPlainHostProc, uint32_t);
+typedef void(ZEMATH_CDECL* TDllInitExport)(TPlainHostProc, TPlainHostProc, uintptr_t);
 typedef void(ZEMATH_CDECL* TDoWorkExport)(const TDllData*, uint32_t);
 typedef void(ZEMATH_CDECL* TGetVarExport)(TDllData*, uint32_t);
 #ifdef ZEMATH_REGISTER
-typedef void(ZEMATH_REGISTER* TZeDllInitExport)(TEnvHostProc, TEnvHostProc, uint32_t, THostRecord**);
+typedef void(ZEMATH_REGISTER* TZeDllInitExport)(TEnvHostProc, TEnvHostProc, uintptr_t, THostRecord**);
 typedef void(ZEMATH_REGISTER* TZeDoWorkExport)(TData*, uint32_t, THostRecord*);
 typedef void(ZEMATH_REGISTER* TZeGetVarExport)(TData*, uint32_t, THostRecord*);
 typedef void(ZEMATH_REGISTER* TZePointsInfoExport)(const char**, const char**, const char**, const char**);
 typedef void(ZEMATH_REGISTER* TZeIconExport)(void**);
+#endif
+
+#if defined(ZEMATH_64) && !defined(ZEMATH_MSVC)
+/* For a 64-bit host that sets its floating-point settings through MXCSR
+ * (_controlfp, _control87, _fpreset on x86-64): copies MXCSR's rounding mode
+ * and exception masks into the calling thread's x87 control word, which the
+ * library follows, and keeps the word's precision. Call it once after
+ * changing MXCSR. If the new word unmasks an x87 exception flag that is up,
+ * the x87 flags are cleared first (fnclex), as before loading any word that
+ * unmasks: such a flag would otherwise fail the next request, or trap at the
+ * host's own next x87 instruction. Not an export: inline, for GCC and clang.
+ * MSVC x64 has no inline assembly: a host built with it computes under the
+ * x87 word its thread started with (0x027F on Windows), unless it loads
+ * another by other means. */
+static inline void zeCopyMxcsrToX87(void) {
+  uint32_t mxcsr;
+  uint16_t cw, sw;
+  __asm__ __volatile__("stmxcsr %0" : "=m"(mxcsr));
+  __asm__ __volatile__("fnstcw %0" : "=m"(cw));
+  /* MXCSR: masks in bits 7-12 and rounding in bits 13-14, in the x87 word's
+   * order and encoding (masks in bits 0-5, rounding in bits 10-11). */
+  cw = (uint16_t)((cw & ~0x0C3Fu) | ((mxcsr >> 7) & 0x3Fu) | (((mxcsr >> 13) & 3u) << 10));
+  __asm__ __volatile__("fnstsw %0" : "=a"(sw));
+  if (sw & ~cw & 0x3Fu) __asm__ __volatile__("fnclex");
+  __asm__ __volatile__("fldcw %0" : : "m"(cw));
+}
 #endif
 
 #ifdef __cplusplus

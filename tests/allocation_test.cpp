@@ -152,7 +152,7 @@ struct Events {
   double result = 0;       // the last result
 } events;
 
-void ZEMATH_CDECL OnEvent(TDllData* data, uint32_t index, uint32_t) {
+void ZEMATH_CDECL OnEvent(TDllData* data, uint32_t index, uintptr_t) {
   if (index == 0 && data->Kind == dkReal) {
     ++events.results;
     events.result = *static_cast<const double*>(data->ValuePtr);

@@ -24,15 +24,15 @@ namespace zemath::test {
 
 // What one entry call found: keep in step with accessor_entries.cpp.
 struct AccessorCall {
-  uint32_t eax, edx, ecx;
-  uint32_t esp;        // on entry: the return address is at esp
-  uint32_t stackWord;  // the word at esp + 4: GetCell's output record
-  uint16_t cw;         // the FPU control word the entry ran under
-  uint8_t indexKind;   // GetItem: the index record's kind and real
-  uint8_t outKind;     // the output record's kind on entry
+  uintptr_t arg0, arg1, arg2;  // the first three arguments' registers
+  uintptr_t sp;                // on entry: the return address is at sp
+  uintptr_t arg3;              // GetCell's output record (i386: the word at sp + 4)
+  uint16_t cw;                 // the FPU control word the entry ran under
+  uint8_t indexKind;           // GetItem: the index record's kind and real
+  uint8_t outKind;             // the output record's kind on entry
   uint64_t indexBits;
   uint32_t entry;  // 1: GetItem, 2: GetCell
-  uint8_t unused[12];
+  uint8_t unused[sizeof(uintptr_t) == 4 ? 12 : 4];
 };
 struct AccessorLog {
   uint32_t calls;
@@ -44,12 +44,15 @@ struct AccessorLog {
   uint8_t pad2[8];
   AccessorCall call[4];
 };
-static_assert(sizeof(AccessorCall) == 48 && offsetof(AccessorCall, stackWord) == 16 &&
-              offsetof(AccessorCall, cw) == 20 && offsetof(AccessorCall, indexBits) == 24 &&
-              offsetof(AccessorCall, entry) == 32);
+#ifdef __x86_64__
+static_assert(sizeof(AccessorCall) == 64 && offsetof(AccessorCall, arg3) == 32 && offsetof(AccessorCall, cw) == 40 &&
+              offsetof(AccessorCall, indexBits) == 48 && offsetof(AccessorCall, entry) == 56);
+#else
+static_assert(sizeof(AccessorCall) == 48 && offsetof(AccessorCall, arg3) == 16 && offsetof(AccessorCall, cw) == 20 &&
+              offsetof(AccessorCall, indexBits) == 24 && offsetof(AccessorCall, entry) == 32);
+#endif
 static_assert(offsetof(AccessorLog, answerKind) == 8 && offsetof(AccessorLog, answerInt) == 12 &&
-              offsetof(AccessorLog, answerBits) == 16 && offsetof(AccessorLog, call) == 32 &&
-              sizeof(AccessorLog) == 224);
+              offsetof(AccessorLog, answerBits) == 16 && offsetof(AccessorLog, call) == 32);
 
 }  // namespace zemath::test
 
@@ -117,9 +120,10 @@ class ArgRefTest : public testing::Test {
     Fill(one.answer, Int(3));
     Fill(two.answer, Int(4));
     array.GetItem = reinterpret_cast<TGetItem>(&fixture_get_item);
-    array.Context = 0x5EED0001;
+    // Contexts are pointer-sized: on x86-64 the high half must arrive too.
+    array.Context = static_cast<uintptr_t>(UINT64_C(0x7A11C0DE5EED0001));
     matrix.GetCell = reinterpret_cast<TGetCell>(&fixture_get_cell);
-    matrix.Context = 0x5EED0002;
+    matrix.Context = static_cast<uintptr_t>(UINT64_C(0x7A11C0DE5EED0002));
   }
 
   void Connect(int connected) {
@@ -128,11 +132,11 @@ class ArgRefTest : public testing::Test {
   }
   void ServeArray(Source& s) {
     s.answer.Kind = dkArray;
-    s.answer.IntValue = static_cast<int32_t>(reinterpret_cast<uintptr_t>(&array));
+    SetAccessorAddress(s.answer, &array);
   }
   void ServeMatrix(Source& s) {
     s.answer.Kind = dkMatrix;
-    s.answer.IntValue = static_cast<int32_t>(reinterpret_cast<uintptr_t>(&matrix));
+    SetAccessorAddress(s.answer, &matrix);
   }
   // What an entry delivers: the output record's kind and value, and the EAX
   // GetItem returns.
@@ -307,10 +311,10 @@ TEST_F(ArgRefTest, ItemFormRegistersAndRecords) {
   ASSERT_EQ(fixture_log.calls, 1u);
   const AccessorCall& c = fixture_log.call[0];
   EXPECT_EQ(c.entry, 1u);
-  EXPECT_EQ(c.eax, array.Context);
-  EXPECT_NE(c.edx, 0u);
-  EXPECT_NE(c.ecx, 0u);
-  EXPECT_NE(c.edx, c.ecx);
+  EXPECT_EQ(c.arg0, array.Context);
+  EXPECT_NE(c.arg1, 0u);
+  EXPECT_NE(c.arg2, 0u);
+  EXPECT_NE(c.arg1, c.arg2);
   EXPECT_EQ(c.indexKind, dkReal);
   EXPECT_EQ(c.indexBits, Bits(2.5));  // unrounded
   EXPECT_EQ(c.outKind, dkNone);
@@ -367,44 +371,51 @@ TEST_F(ArgRefTest, MatrixFormRegistersAndStack) {
   const AccessorCall& a = fixture_log.call[0];
   const AccessorCall& b = fixture_log.call[1];
   EXPECT_EQ(a.entry, 2u);
-  EXPECT_EQ(a.eax, matrix.Context);
-  EXPECT_EQ(static_cast<int32_t>(a.edx), 2);
-  EXPECT_EQ(static_cast<int32_t>(a.ecx), -3);
-  EXPECT_EQ(static_cast<int32_t>(b.edx), 4);
-  EXPECT_EQ(static_cast<int32_t>(b.ecx), 5);
-  // The output record is the one word on the stack, and it arrives empty.
-  EXPECT_NE(a.stackWord, 0u);
+  EXPECT_EQ(a.arg0, matrix.Context);
+  EXPECT_EQ(static_cast<int32_t>(a.arg1), 2);
+  EXPECT_EQ(static_cast<int32_t>(a.arg2), -3);
+  EXPECT_EQ(static_cast<int32_t>(b.arg1), 4);
+  EXPECT_EQ(static_cast<int32_t>(b.arg2), 5);
+  // The output record is the fourth argument (on i386 the one word on the
+  // stack), and it arrives empty.
+  EXPECT_NE(a.arg3, 0u);
   EXPECT_EQ(a.outKind, dkNone);
   EXPECT_EQ(a.cw, 0x1372);
   // Both references call from the same depth, the entry's own removal of
-  // its argument (ret 4) left the evaluation intact, and the record is the
-  // caller's, on its stack just above the argument.
-  EXPECT_EQ(a.esp, b.esp);
-  EXPECT_GT(a.stackWord, a.esp + 4);
-  EXPECT_EQ(a.stackWord, b.stackWord);
+  // its argument (ret 4 on i386) left the evaluation intact, and the record
+  // is the caller's, on its stack above the return address.
+  EXPECT_EQ(a.sp, b.sp);
+  EXPECT_GT(a.arg3, a.sp + sizeof(uintptr_t));
+  EXPECT_EQ(a.arg3, b.arg3);
 }
 
 // How far the stack pointer moves over one call of an entry made through the
 // library's own entry types, as the evaluator makes it. Inside the evaluation
 // the caller restores its stack from its frame pointer, which would hide a
-// caller that removed GetCell's argument a second time; here nothing does.
-// Not instrumented in the sanitizer build, whose checks would make the
-// compiler pad the outgoing arguments and undo the padding only on return.
+// caller that removed GetCell's argument a second time (on i386, where the
+// entry removes it); here nothing does. Not instrumented in the sanitizer
+// build, whose checks would make the compiler pad the outgoing arguments and
+// undo the padding only on return.
 #define ZE_UNINSTRUMENTED __attribute__((no_sanitize("address", "undefined")))
-[[gnu::noinline]] ZE_UNINSTRUMENTED int32_t StackDriftOverGetCell(const TMatrixAccessor& m, TData& out) {
-  uint32_t before, after;
-  asm volatile("movl %%esp, %0" : "=r"(before) : : "memory");
+#ifdef __x86_64__
+#define ZE_READ_SP(sp) asm volatile("movq %%rsp, %0" : "=r"(sp) : : "memory")
+#else
+#define ZE_READ_SP(sp) asm volatile("movl %%esp, %0" : "=r"(sp) : : "memory")
+#endif
+[[gnu::noinline]] ZE_UNINSTRUMENTED intptr_t StackDriftOverGetCell(const TMatrixAccessor& m, TData& out) {
+  uintptr_t before, after;
+  ZE_READ_SP(before);
   m.GetCell(m.Context, 1, 2, &out);
-  asm volatile("movl %%esp, %0" : "=r"(after) : : "memory");
-  return static_cast<int32_t>(after - before);
+  ZE_READ_SP(after);
+  return static_cast<intptr_t>(after - before);
 }
 
-[[gnu::noinline]] ZE_UNINSTRUMENTED int32_t StackDriftOverGetItem(const TArrayAccessor& a, TData& index, TData& out) {
-  uint32_t before, after;
-  asm volatile("movl %%esp, %0" : "=r"(before) : : "memory");
+[[gnu::noinline]] ZE_UNINSTRUMENTED intptr_t StackDriftOverGetItem(const TArrayAccessor& a, TData& index, TData& out) {
+  uintptr_t before, after;
+  ZE_READ_SP(before);
   a.GetItem(a.Context, &index, &out);
-  asm volatile("movl %%esp, %0" : "=r"(after) : : "memory");
-  return static_cast<int32_t>(after - before);
+  ZE_READ_SP(after);
+  return static_cast<intptr_t>(after - before);
 }
 
 TEST_F(ArgRefTest, EntryCallsLeaveTheStackAsTheyFoundIt) {
@@ -413,10 +424,10 @@ TEST_F(ArgRefTest, EntryCallsLeaveTheStackAsTheyFoundIt) {
   EXPECT_EQ(StackDriftOverGetCell(matrix, out), 0);
   EXPECT_EQ(StackDriftOverGetItem(array, index, out), 0);
   ASSERT_EQ(fixture_log.calls, 2u);
-  EXPECT_EQ(fixture_log.call[0].stackWord, reinterpret_cast<uintptr_t>(&out));
-  EXPECT_EQ(fixture_log.call[0].eax, matrix.Context);
-  EXPECT_EQ(fixture_log.call[1].edx, reinterpret_cast<uintptr_t>(&index));
-  EXPECT_EQ(fixture_log.call[1].ecx, reinterpret_cast<uintptr_t>(&out));
+  EXPECT_EQ(fixture_log.call[0].arg3, reinterpret_cast<uintptr_t>(&out));
+  EXPECT_EQ(fixture_log.call[0].arg0, matrix.Context);
+  EXPECT_EQ(fixture_log.call[1].arg1, reinterpret_cast<uintptr_t>(&index));
+  EXPECT_EQ(fixture_log.call[1].arg2, reinterpret_cast<uintptr_t>(&out));
 }
 
 TEST_F(ArgRefTest, MatrixIndicesRoundInTheHostsMode) {
@@ -447,8 +458,8 @@ TEST_F(ArgRefTest, MatrixIndicesRoundInTheHostsMode) {
     Deliver(dkInteger, 0, 1);
     EXPECT_EQ(t.Run(text.c_str(), None(), row.cw), Fires{Result(1.0)}) << std::hex << row.cw;
     ASSERT_EQ(fixture_log.calls, 1u);
-    EXPECT_EQ(static_cast<int32_t>(fixture_log.call[0].edx), row.x);
-    EXPECT_EQ(static_cast<int32_t>(fixture_log.call[0].ecx), row.y);
+    EXPECT_EQ(static_cast<int32_t>(fixture_log.call[0].arg1), row.x);
+    EXPECT_EQ(static_cast<int32_t>(fixture_log.call[0].arg2), row.y);
   }
 }
 

@@ -320,8 +320,11 @@ TEST(Project, WithoutResourcesHasNoPoints) {
 TEST(ExportGuard, LibraryExceptionsBecomeSehCodes) {
   EXPECT_EQ(RunCaught([] {}), 0u);
   static const char byte = 0;
-  // A text block for a 4 GiB text cannot be had: exhausted memory.
-  EXPECT_EQ(RunCaught([] { text::New(std::string_view(&byte, 0xFFFFFFF0u)); }), ZEMATH_EXCEPTION_NO_MEMORY);
+  // A text block for a text of nearly 4 GiB cannot be had in a 32-bit
+  // process, nor one beyond the block's 32-bit length in a 64-bit process:
+  // exhausted memory, before anything is read.
+  static const size_t huge = sizeof(size_t) == 8 ? static_cast<size_t>(UINT64_C(0x100000000)) : 0xFFFFFFF0u;
+  EXPECT_EQ(RunCaught([] { text::New(std::string_view(&byte, huge)); }), ZEMATH_EXCEPTION_NO_MEMORY);
   EXPECT_EQ(RunCaught([] { throw std::bad_alloc(); }), ZEMATH_EXCEPTION_NO_MEMORY);
   EXPECT_EQ(RunCaught([] { RaiseRangeCheck(); }), ZEMATH_EXCEPTION_INTERNAL);
 }

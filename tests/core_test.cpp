@@ -500,13 +500,15 @@ TEST_F(Dispatch, FetchArrayAndFetchMatrixWantTheExactKind) {
       {0x8D, true, false},  // dkForward set, NextLink null: cleared, leaving 13
       // clang-format on
   };
+  // On x86-64 the address lies in RealValue's bytes, beyond 32 bits.
+  const void* address = reinterpret_cast<void*>(static_cast<uintptr_t>(UINT64_C(0x7A11000000001000)));
   for (const Row& row : rows) {
     Reply reply;
     reply.answer.Kind = row.answerKind;
-    reply.answer.IntValue = 0x1000;
+    SetAccessorAddress(reply.answer, address);
     TEventLink link = MakeLink(Answer, &reply, 0);
-    const void* expectArray = row.array ? reinterpret_cast<void*>(0x1000) : nullptr;
-    const void* expectMatrix = row.matrix ? reinterpret_cast<void*>(0x1000) : nullptr;
+    const void* expectArray = row.array ? address : nullptr;
+    const void* expectMatrix = row.matrix ? address : nullptr;
     EXPECT_EQ(static_cast<const void*>(FetchArray(link)), expectArray) << int(row.answerKind);
     EXPECT_EQ(static_cast<const void*>(FetchMatrix(link)), expectMatrix) << int(row.answerKind);
     EXPECT_EQ(reply.seen.value.Kind, dkNone);  // asked with a new value

@@ -16,10 +16,12 @@
 #include "host_library.h"
 #include "zemath.h"
 
+#ifdef __i386__
 // tests/host_thunk.S: calls fn in the register convention, returns the bytes
 // it left on the stack.
 extern "C" int32_t ze_call_register(const void* fn, uint32_t eax, uint32_t edx, uint32_t ecx, const uint32_t* stack,
                                     uint32_t count);
+#endif
 
 namespace {
 
@@ -35,8 +37,6 @@ uint64_t Bits(double x) {
   return b;
 }
 
-uint32_t Word(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
-
 // An address the library must not read: ValuePtr of a kind that has none.
 const void* const kUnreadable = reinterpret_cast<const void*>(uintptr_t{1});
 
@@ -46,7 +46,7 @@ struct Event {
   char proc;           // which host procedure was called
   const void* record;  // the address it was given
   uint32_t index;
-  uint32_t user;
+  uintptr_t user;
   uint8_t kind;
   bool padZero;  // flat records only: the three padding bytes
   int32_t integer;
@@ -55,7 +55,7 @@ struct Event {
 };
 std::vector<Event> events;
 
-void RecordFlat(char proc, TDllData* d, uint32_t index, uint32_t user) {
+void RecordFlat(char proc, TDllData* d, uint32_t index, uintptr_t user) {
   Event e{proc, d, index, user, d->Kind, d->Pad[0] == 0 && d->Pad[1] == 0 && d->Pad[2] == 0, 0, 0, {}};
   if (d->Kind == dkInteger) std::memcpy(&e.integer, d->ValuePtr, 4);
   if (d->Kind == dkReal) std::memcpy(&e.real, d->ValuePtr, 8);
@@ -63,17 +63,17 @@ void RecordFlat(char proc, TDllData* d, uint32_t index, uint32_t user) {
   events.push_back(e);
 }
 
-void RecordValue(char proc, TData* v, uint32_t index, uint32_t user) {
+void RecordValue(char proc, TData* v, uint32_t index, uintptr_t user) {
   Event e{proc, v, index, user, v->Kind, true, v->IntValue, 0, {}};
   std::memcpy(&e.real, &v->RealValue, 8);
   events.push_back(e);
 }
 
-void ZEMATH_CDECL PlainEventA(TDllData* d, uint32_t index, uint32_t user) { RecordFlat('A', d, index, user); }
-void ZEMATH_CDECL PlainEventB(TDllData* d, uint32_t index, uint32_t user) { RecordFlat('B', d, index, user); }
-void ZEMATH_CDECL PlainData(TDllData* d, uint32_t index, uint32_t user) { RecordFlat('D', d, index, user); }
-void ZEMATH_REGISTER EnvEvent(TData* v, uint32_t index, uint32_t user) { RecordValue('E', v, index, user); }
-void ZEMATH_REGISTER EnvData(TData* v, uint32_t index, uint32_t user) { RecordValue('D', v, index, user); }
+void ZEMATH_CDECL PlainEventA(TDllData* d, uint32_t index, uintptr_t user) { RecordFlat('A', d, index, user); }
+void ZEMATH_CDECL PlainEventB(TDllData* d, uint32_t index, uintptr_t user) { RecordFlat('B', d, index, user); }
+void ZEMATH_CDECL PlainData(TDllData* d, uint32_t index, uintptr_t user) { RecordFlat('D', d, index, user); }
+void ZEMATH_REGISTER EnvEvent(TData* v, uint32_t index, uintptr_t user) { RecordValue('E', v, index, user); }
+void ZEMATH_REGISTER EnvData(TData* v, uint32_t index, uintptr_t user) { RecordValue('D', v, index, user); }
 
 void ExpectResult(const Event& e, double x) {
   EXPECT_EQ(e.index, 0u);
@@ -344,7 +344,7 @@ class EnvTest : public ::testing::Test {
     ASSERT_EQ(Lib().error, "");
     events.clear();
   }
-  THostRecord* Init(uint32_t user, TEnvHostProc proc = EnvEvent) {
+  THostRecord* Init(uintptr_t user, TEnvHostProc proc = EnvEvent) {
     THostRecord* record = nullptr;
     Lib().zeDllInit(proc, EnvData, user, &record);
     return record;
@@ -432,7 +432,7 @@ void ZEMATH_REGISTER ForwardStep(void* target, TData* value, uint16_t index) {
 TEventLink linkA;
 
 // An event procedure that has the library pass its value on.
-void ZEMATH_REGISTER ForwardingEvent(TData* v, uint32_t index, uint32_t user) {
+void ZEMATH_REGISTER ForwardingEvent(TData* v, uint32_t index, uintptr_t user) {
   RecordValue('F', v, index, user);
   v->Kind |= dkForward;
   v->NextLink = &linkA;
@@ -533,6 +533,12 @@ TEST(EnvResources, IconIsTheLibrarysOwn) {
 
 // ---- The register convention, from hand-written assembly -------------------
 
+// i386 only: on x86-64 the register convention is the platform's one, which
+// every call in these tests makes, and the Free Pascal hosts make it from a
+// compiler of their own.
+#ifdef __i386__
+uint32_t Word(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+
 uint32_t TakesFourSeen[4];
 extern "C" void ZEMATH_REGISTER TakesFour(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
   TakesFourSeen[0] = a;
@@ -583,14 +589,15 @@ TEST_F(EnvTest, ExportsRemoveTheirStackArguments) {
   EXPECT_EQ(ze_call_register(reinterpret_cast<const void*>(lib.zeIcon), Word(&icon), 0, 0, nullptr, 0), 0);
   EXPECT_NE(icon, nullptr);
 }
+#endif  // __i386__
 
 // ---- Errors raised by host procedures --------------------------------------
 
 #ifndef _WIN32
 // On Linux the library shares the C++ runtime: a host procedure's exception
 // passes back through it, and the project stays usable.
-void ZEMATH_REGISTER ThrowingEnvEvent(TData*, uint32_t, uint32_t) { throw std::runtime_error("host"); }
-void ZEMATH_CDECL ThrowingPlainEvent(TDllData*, uint32_t, uint32_t) { throw std::runtime_error("host"); }
+void ZEMATH_REGISTER ThrowingEnvEvent(TData*, uint32_t, uintptr_t) { throw std::runtime_error("host"); }
+void ZEMATH_CDECL ThrowingPlainEvent(TDllData*, uint32_t, uintptr_t) { throw std::runtime_error("host"); }
 
 TEST_F(EnvTest, HostErrorsPassBackThroughTheLibrary) {
   THostRecord* record = Init(1, ThrowingEnvEvent);

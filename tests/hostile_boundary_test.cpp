@@ -81,11 +81,11 @@ struct Event {
   uint8_t kind;
   int32_t integer;
   uint64_t bits;
-  uint32_t user;
+  uintptr_t user;
   bool operator==(const Event&) const = default;
 };
-Event Result(double x, uint32_t user = 1) { return {0, dkReal, 0, Bits(x), user}; }
-Event Error(int32_t kind, uint32_t user = 1) { return {1, dkInteger, kind, 0, user}; }
+Event Result(double x, uintptr_t user = 1) { return {0, dkReal, 0, Bits(x), user}; }
+Event Error(int32_t kind, uintptr_t user = 1) { return {1, dkInteger, kind, 0, user}; }
 
 void PrintTo(const Event& e, std::ostream* os) {
   *os << "point " << e.point << " kind " << int(e.kind) << " int " << e.integer << " bits 0x" << std::hex << e.bits
@@ -104,7 +104,7 @@ void CheckWordInside() {
   if (HostControlWord() != hostWord || (sw & 0x80)) ++wrongWordInsideProcedures;
 }
 
-void ZEMATH_CDECL PlainEvent(TDllData* d, uint32_t index, uint32_t user) {
+void ZEMATH_CDECL PlainEvent(TDllData* d, uint32_t index, uintptr_t user) {
   CheckWordInside();
   Event e{index, d->Kind, 0, 0, user};
   if (d->Kind == dkInteger) std::memcpy(&e.integer, d->ValuePtr, 4);
@@ -113,7 +113,7 @@ void ZEMATH_CDECL PlainEvent(TDllData* d, uint32_t index, uint32_t user) {
   if (onEvent) onEvent(e);
 }
 
-void ZEMATH_REGISTER EnvEvent(TData* v, uint32_t index, uint32_t user) {
+void ZEMATH_REGISTER EnvEvent(TData* v, uint32_t index, uintptr_t user) {
   CheckWordInside();
   Event e{index, v->Kind, v->Kind == dkInteger ? v->IntValue : 0, v->Kind == dkReal ? Bits(v->RealValue) : 0, user};
   events.push_back(e);
@@ -122,7 +122,7 @@ void ZEMATH_REGISTER EnvEvent(TData* v, uint32_t index, uint32_t user) {
 
 // Where an environment event procedure may send the value on.
 TData* lastEnvValue = nullptr;
-void ZEMATH_REGISTER EnvEventKeepingValue(TData* v, uint32_t index, uint32_t user) {
+void ZEMATH_REGISTER EnvEventKeepingValue(TData* v, uint32_t index, uintptr_t user) {
   lastEnvValue = v;
   EnvEvent(v, index, user);
 }
@@ -192,7 +192,7 @@ class PlainHost : public ::testing::Test {
 
 class EnvHost : public PlainHost {
  protected:
-  THostRecord* Init(TEnvHostProc proc = EnvEvent, uint32_t user = 1) {
+  THostRecord* Init(TEnvHostProc proc = EnvEvent, uintptr_t user = 1) {
     THostRecord* record = nullptr;
     Lib().zeDllInit(proc, EnvEvent, user, &record);
     return record;

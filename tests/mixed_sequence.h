@@ -205,7 +205,7 @@ class EnvSequenceHost {
                                  : v.StrValue);
   }
 
-  static void ZEMATH_REGISTER OnEvent(TData* v, uint32_t index, uint32_t user) {
+  static void ZEMATH_REGISTER OnEvent(TData* v, uint32_t index, uintptr_t user) {
     uint8_t kind = v->Kind & 0x7F;
     const void* value = kind == dkInteger ? static_cast<const void*>(&v->IntValue)
                         : kind == dkReal  ? static_cast<const void*>(&v->RealValue)
@@ -214,7 +214,7 @@ class EnvSequenceHost {
     PutEvent(self->out, index, kind, value);
     CountEvent(index, self->failures);
   }
-  static void ZEMATH_REGISTER OnData(TData*, uint32_t, uint32_t) {}
+  static void ZEMATH_REGISTER OnData(TData*, uint32_t, uintptr_t) {}
 
   const host::Library& lib_;
   Sequence sequence_;
@@ -258,12 +258,12 @@ class PlainSequenceHost {
     PutValue(out, flat.Kind, flat.ValuePtr);
   }
 
-  static void ZEMATH_CDECL OnEvent(TDllData* d, uint32_t index, uint32_t user) {
+  static void ZEMATH_CDECL OnEvent(TDllData* d, uint32_t index, uintptr_t user) {
     auto* self = host::FromUserValue<PlainSequenceHost>(user);
     PutEvent(self->out, index, d->Kind, d->ValuePtr);
     CountEvent(index, self->failures);
   }
-  static void ZEMATH_CDECL OnData(TDllData*, uint32_t, uint32_t) {}
+  static void ZEMATH_CDECL OnData(TDllData*, uint32_t, uintptr_t) {}
 
   const host::Library& lib_;
   Sequence sequence_;

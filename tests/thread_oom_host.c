@@ -34,7 +34,7 @@ int posix_memalign(void** out, size_t alignment, size_t size) {
 static int results, errors, lastKind = -1;
 static double lastResult;
 
-static void ZEMATH_CDECL OnEvent(TDllData* data, uint32_t index, uint32_t user) {
+static void ZEMATH_CDECL OnEvent(TDllData* data, uint32_t index, uintptr_t user) {
   (void)user;
   if (index == 0 && data->Kind == dkReal) {
     ++results;

@@ -7,7 +7,7 @@
 #include "zemath.h"
 
 /* Event point 0 brings each result, event point 1 the kind of each failure. */
-static void ZEMATH_CDECL on_event(TDllData* data, uint32_t index, uint32_t user_value) {
+static void ZEMATH_CDECL on_event(TDllData* data, uint32_t index, uintptr_t user_value) {
   (void)user_value;
   if (index == 0 && data->Kind == dkReal) {
     double result;

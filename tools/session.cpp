@@ -16,8 +16,8 @@ namespace zecalc {
 namespace {
 
 // A data procedure is part of every initialisation; the library never calls it.
-void ZEMATH_CDECL IgnorePlainData(TDllData*, uint32_t, uint32_t) {}
-void ZEMATH_REGISTER IgnoreEnvData(TData*, uint32_t, uint32_t) {}
+void ZEMATH_CDECL IgnorePlainData(TDllData*, uint32_t, uintptr_t) {}
+void ZEMATH_REGISTER IgnoreEnvData(TData*, uint32_t, uintptr_t) {}
 
 // A constant text block (count -1) for the environment interface, freed
 // after the call; null for the empty text, as the library's own texts are.
@@ -132,7 +132,7 @@ void Session::CallEnv(TData& value, uint32_t index) {
   lib_.zeDoWork(&value, index, host_);
 }
 
-void ZEMATH_CDECL Session::OnPlainEvent(TDllData* data, uint32_t index, uint32_t user_value) {
+void ZEMATH_CDECL Session::OnPlainEvent(TDllData* data, uint32_t index, uintptr_t user_value) {
   Event e;
   e.index = index;
   e.kind = data->Kind;
@@ -141,7 +141,7 @@ void ZEMATH_CDECL Session::OnPlainEvent(TDllData* data, uint32_t index, uint32_t
   zemath::host::FromUserValue<Session>(user_value)->events_.push_back(e);
 }
 
-void ZEMATH_REGISTER Session::OnEnvEvent(TData* data, uint32_t index, uint32_t user_value) {
+void ZEMATH_REGISTER Session::OnEnvEvent(TData* data, uint32_t index, uintptr_t user_value) {
   Event e;
   e.index = index;
   e.kind = data->Kind & 0x7F;

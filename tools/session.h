@@ -40,8 +40,8 @@ class Session {
  private:
   void CallPlain(const TDllData& data, uint32_t index);
   void CallEnv(TData& value, uint32_t index);
-  static void ZEMATH_CDECL OnPlainEvent(TDllData* data, uint32_t index, uint32_t user_value);
-  static void ZEMATH_REGISTER OnEnvEvent(TData* data, uint32_t index, uint32_t user_value);
+  static void ZEMATH_CDECL OnPlainEvent(TDllData* data, uint32_t index, uintptr_t user_value);
+  static void ZEMATH_REGISTER OnEnvEvent(TData* data, uint32_t index, uintptr_t user_value);
 
   zemath::host::Library lib_;
   bool env_;

@@ -48,13 +48,13 @@ static void put_error(const char* interface, int32_t kind) {
   put_line(interface, "error", text);
 }
 
-static void ZEMATH_CDECL on_plain_event(TDllData* data, uint32_t index, uint32_t user_value) {
+static void ZEMATH_CDECL on_plain_event(TDllData* data, uint32_t index, uintptr_t user_value) {
   (void)user_value;
   if (index == 0 && data->Kind == dkReal) put_real("plain", *(const double*)data->ValuePtr);
   if (index == 1 && data->Kind == dkInteger) put_error("plain", *(const int32_t*)data->ValuePtr);
 }
 
-static void ZEMATH_REGISTER on_env_event(TData* data, uint32_t index, uint32_t user_value) {
+static void ZEMATH_REGISTER on_env_event(TData* data, uint32_t index, uintptr_t user_value) {
   (void)user_value;
   if (index == 0 && data->Kind == dkReal) put_real("env", data->RealValue);
   if (index == 1 && data->Kind == dkInteger) put_error("env", data->IntValue);

@@ -1,0 +1,9 @@
+# Native 64-bit x86 build on a 64-bit Debian host (the system's g++).
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(CMAKE_C_COMPILER gcc)
+set(CMAKE_CXX_COMPILER g++)
+set(CMAKE_C_FLAGS_INIT "-m64")
+set(CMAKE_CXX_FLAGS_INIT "-m64")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-m64")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-m64")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "-m64")
