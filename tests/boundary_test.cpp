@@ -189,7 +189,7 @@ TEST(FlatRecord, ToFlatPointsIntoTheValue) {
   TDllData flat = DataToFlat(value);
   EXPECT_EQ(flat.Kind, dkInteger);
   EXPECT_EQ(flat.ValuePtr, &value.IntValue);
-  EXPECT_EQ(flat.Pad[0] | flat.Pad[1] | flat.Pad[2], 0);
+  for (uint8_t b : flat.Pad) EXPECT_EQ(b, 0);
 
   value.Kind = dkReal;
   EXPECT_EQ(DataToFlat(value).ValuePtr, &value.RealValue);

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <float.h>
+#endif
+
 #include "host/fpu.h"
 #include "host/text_block.h"
 #include "host_library.h"
@@ -40,6 +44,13 @@ uint64_t Bits(double x) {
 // An address the library must not read: ValuePtr of a kind that has none.
 const void* const kUnreadable = reinterpret_cast<const void*>(uintptr_t{1});
 
+// Every padding byte of a flat record (3 on i386, 7 on x86-64) is zero.
+bool PadIsZero(const TDllData& d) {
+  for (uint8_t b : d.Pad)
+    if (b != 0) return false;
+  return true;
+}
+
 // ---- What the host procedures saw ------------------------------------------
 
 struct Event {
@@ -48,7 +59,7 @@ struct Event {
   uint32_t index;
   uintptr_t user;
   uint8_t kind;
-  bool padZero;  // flat records only: the three padding bytes
+  bool padZero;  // flat records only: the padding bytes
   int32_t integer;
   uint64_t real;
   std::string text;
@@ -56,7 +67,7 @@ struct Event {
 std::vector<Event> events;
 
 void RecordFlat(char proc, TDllData* d, uint32_t index, uintptr_t user) {
-  Event e{proc, d, index, user, d->Kind, d->Pad[0] == 0 && d->Pad[1] == 0 && d->Pad[2] == 0, 0, 0, {}};
+  Event e{proc, d, index, user, d->Kind, PadIsZero(*d), 0, 0, {}};
   if (d->Kind == dkInteger) std::memcpy(&e.integer, d->ValuePtr, 4);
   if (d->Kind == dkReal) std::memcpy(&e.real, d->ValuePtr, 8);
   if (d->Kind == dkString) e.text = static_cast<const char*>(d->ValuePtr);
@@ -251,7 +262,7 @@ TEST_F(PlainTest, GetVarAnswersWithACopyOfTheRequest) {
       Lib().GetVar(&flat.record, index);
       flat.value.integer = 0;  // the answer is not the host's own storage
       EXPECT_EQ(flat.record.Kind, dkInteger);
-      EXPECT_EQ(flat.record.Pad[0] | flat.record.Pad[1] | flat.record.Pad[2], 0);
+      EXPECT_TRUE(PadIsZero(flat.record));
       ASSERT_NE(flat.record.ValuePtr, nullptr);
       EXPECT_EQ(*static_cast<const int32_t*>(flat.record.ValuePtr), 7);
     }
@@ -590,6 +601,128 @@ TEST_F(EnvTest, ExportsRemoveTheirStackArguments) {
   EXPECT_NE(icon, nullptr);
 }
 #endif  // __i386__
+
+// ---- Pointer-sized values ---------------------------------------------------
+
+// The user value comes back whole through both interfaces: on x86-64 with its
+// high half (it is the address of a host's object there as well).
+TEST_F(EnvTest, UserValuesArePointerSized) {
+  const uintptr_t wide = static_cast<uintptr_t>(UINT64_C(0xA5A5C3C300001234));
+  THostRecord* record = Init(wide);
+  EXPECT_EQ(record->UserValue, wide);
+  Run(HostInt(3), 0, record);
+  Lib().DllInit(PlainEventA, PlainData, wide);
+  plainInitDone = true;
+  Send(0, Int(4));
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].user, wide);
+  EXPECT_EQ(events[1].user, wide);
+  ExpectResult(events[1], 4.0);
+}
+
+#ifdef __x86_64__
+// ---- MXCSR's settings in the x87 word (zeCopyMxcsrToX87) ---------------------
+
+uint32_t Mxcsr() {
+  uint32_t m;
+  asm volatile("stmxcsr %0" : "=m"(m));
+  return m;
+}
+void LoadMxcsr(uint32_t m) { asm volatile("ldmxcsr %0" : : "m"(m)); }
+
+// Loads an MXCSR and an x87 word for the life of the object, then the ones
+// loaded before.
+class FpuSettingsScope {
+ public:
+  FpuSettingsScope(uint32_t mxcsr, uint16_t cw) : mxcsr_(Mxcsr()), x87_(cw) { LoadMxcsr(mxcsr); }
+  ~FpuSettingsScope() { LoadMxcsr(mxcsr_); }
+  FpuSettingsScope(const FpuSettingsScope&) = delete;
+  FpuSettingsScope& operator=(const FpuSettingsScope&) = delete;
+
+ private:
+  uint32_t mxcsr_;
+  zemath::host::HostControlWordScope x87_;
+};
+
+// MXCSR's rounding (bits 13-14) and masks (bits 7-12) replace the word's; its
+// precision (bits 8-9) and the rest stay.
+TEST(MxcsrToX87, CopiesRoundingAndMasksKeepingPrecision) {
+  const struct {
+    uint32_t mxcsr;
+    uint16_t before, after;  // after: as the word reads back (bit 6 set)
+  } rows[] = {
+      // clang-format off
+      {0x1F80, 0x037F, 0x037F},  // the defaults: all masked, to nearest
+      {0x3F80, 0x027F, 0x067F},  // down, 53-bit precision kept
+      {0x5F80, 0x007F, 0x087F},  // up, 24-bit precision kept
+      {0x7F80, 0x037F, 0x0F7F},  // toward zero
+      {0x1900, 0x037F, 0x0372},  // invalid, zero-divide and overflow unmasked
+      {0x1F80, 0x1332, 0x137F},  // the infinity bit (12) stays
+      {0xFFC0, 0x037F, 0x0F7F},  // DAZ, FTZ and the MXCSR flags are no x87 bits
+      // clang-format on
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << std::hex << row.mxcsr << " over " << row.before);
+    FpuSettingsScope settings(row.mxcsr, row.before);
+    zeCopyMxcsrToX87();
+    EXPECT_EQ(zemath::host::HostControlWord(), row.after);
+  }
+}
+
+// The library then follows what the host set in MXCSR: toward zero, and an
+// invalid operation unmasked.
+TEST_F(PlainTest, RequestsFollowMxcsrOnceCopied) {
+  Send(1, Text("1e-5"));
+  {
+    FpuSettingsScope settings(0x7F80, 0x037F);
+    Send(0, None());  // not copied yet: to nearest
+    zeCopyMxcsrToX87();
+    Send(0, None());
+  }
+  Send(1, Text("sqrt(-1)"));
+  {
+    FpuSettingsScope settings(0x1F00, 0x037F);
+    zeCopyMxcsrToX87();
+    Send(0, None());
+  }
+  ASSERT_EQ(events.size(), 3u);
+  ExpectResult(events[0], 1.0000000000000001e-05);
+  ExpectResult(events[1], 9.9999999999999991e-06);
+  ExpectError(events[2], 1);
+}
+
+// A flag that the new word unmasks is cleared rather than left pending, so
+// the next request does not fail on it; flags the word masks stay.
+TEST_F(PlainTest, MxcsrCopyClearsOnlyWhatWouldBePending) {
+  using zemath::host::HostStatusWord;
+  Send(1, Text("1+1"));
+  {
+    FpuSettingsScope settings(0x1F80, 0x037F);
+    zemath::host::RaiseHostException(0x01);
+    zeCopyMxcsrToX87();  // all masked still
+    EXPECT_EQ(HostStatusWord() & 0x3F, 0x01);
+    LoadMxcsr(0x1F00);
+    zeCopyMxcsrToX87();  // invalid unmasked
+    EXPECT_EQ(HostStatusWord() & 0x3F, 0);
+    Send(0, None());
+  }
+  ASSERT_EQ(events.size(), 1u);
+  ExpectResult(events[0], 2.0);
+}
+
+#ifdef _WIN32
+// What the README warns of: on x86-64 the C runtime's _controlfp writes MXCSR
+// alone, and the library follows such a setting only once it is copied.
+TEST(MxcsrToX87, ControlfpWritesOnlyMxcsr) {
+  FpuSettingsScope settings(0x1F80, 0x037F);
+  _controlfp(_RC_DOWN, _MCW_RC);
+  EXPECT_EQ(Mxcsr() & 0x6000, 0x2000u);
+  EXPECT_EQ(zemath::host::HostControlWord(), 0x037F);
+  zeCopyMxcsrToX87();
+  EXPECT_EQ(zemath::host::HostControlWord(), 0x077F);
+}
+#endif
+#endif  // __x86_64__
 
 // ---- Errors raised by host procedures --------------------------------------
 

@@ -133,6 +133,13 @@ void ZEMATH_REGISTER EnvEventKeepingValue(TData* v, uint32_t index, uintptr_t us
 // stand-in for any field the kind does not use.
 void* const kUnreadable = reinterpret_cast<void*>(uintptr_t{0x10});
 
+// Every padding byte of a flat record (3 on i386, 7 on x86-64) is zero.
+bool PadIsZero(const TDllData& d) {
+  for (uint8_t b : d.Pad)
+    if (b != 0) return false;
+  return true;
+}
+
 // Calls into the library under the host word cw, then checks that the word
 // is as it was and nothing is pending.
 template <class Call>
@@ -315,10 +322,11 @@ TEST_F(PlainHost, GetVarWithEveryKind) {
               : kind == dkString ? static_cast<void*>(text)
                                  : kUnreadable;
     for (uint32_t index : {0u, 1u, 65536u}) {
-      TDllData f{kind, {0x11, 0x22, 0x33}, p};
+      TDllData f{kind, {}, p};
+      std::memset(f.Pad, 0x5A, sizeof f.Pad);
       UnderWord(0x1332, [&] { Lib().GetVar(&f, index); });
       ASSERT_EQ(f.Kind, kind);
-      EXPECT_TRUE(f.Pad[0] == 0 && f.Pad[1] == 0 && f.Pad[2] == 0) << k;
+      EXPECT_TRUE(PadIsZero(f)) << k;
       if (kind == dkInteger) {
         ASSERT_NE(f.ValuePtr, p);
         EXPECT_EQ(*static_cast<const int32_t*>(f.ValuePtr), -7);
