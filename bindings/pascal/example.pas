@@ -11,7 +11,7 @@ uses
   SysUtils, zemath;
 
 { Event point 0 brings each result, event point 1 the kind of each failure. }
-procedure OnEvent(Data: PDllData; Index: LongWord; UserValue: LongWord); cdecl;
+procedure OnEvent(Data: PDllData; Index: LongWord; UserValue: PtrUInt); cdecl;
 begin
   if (Index = 0) and (Data^.Kind = dkReal) then
     WriteLn('result ', FloatToStr(PDouble(Data^.ValuePtr)^)) { valid during the call only }

@@ -9,23 +9,30 @@
 # i386 program that links with the ordinary binutils (elf_i386). The Win32
 # run-time units are built with it from Debian's sources, with Free Pascal's
 # own assembler and linker.
+# For x86-64 the amd64 compiler package (ppcx64) and its run-time units are
+# installed as they are (they remove nothing), and the Win64 run-time units
+# are built with ppcx64 from the same sources, into the cache's win64/.
 
 zemath_fpc_dir="${ZEMATH_FPC_DIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/build/fpc-3.2.2}"
+# The installed x86-64 compiler.
+zemath_fpc_ppcx64=/usr/lib/x86_64-linux-gnu/fpc/3.2.2/ppcx64
 
-# zemath_fpc_win32_rtl SOURCE_RTL UNITS: the four compiler runs that build
-# the Win32 units, in a copy of the sources.
-zemath_fpc_win32_rtl() {
-  local source=$1 units=$2 work paths=() d
+# zemath_fpc_windows_rtl COMPILER CPU OS SOURCE_RTL UNITS [FLAG...]: the four
+# compiler runs that build the units of one Windows target (CPU i386 with OS
+# win32, or x86_64 with win64), in a copy of the sources.
+zemath_fpc_windows_rtl() {
+  local compiler=$1 cpu=$2 os=$3 source=$4 units=$5 work paths=() d
+  shift 5
   work="$(mktemp -d)" || return 1
-  cp -r "$source"/{inc,i386,win,win32,objpas} "$work"/ || return 1
-  for d in inc i386 win win32 common objpas objpas/sysutils objpas/classes win/wininc; do
+  cp -r "$source"/{inc,"$cpu",win,"$os",objpas} "$work"/ || return 1
+  for d in inc "$cpu" win "$os" common objpas objpas/sysutils objpas/classes win/wininc; do
     paths+=("-Fi$d" "-Fu$d")
   done
   mkdir -p "$units"
   (
     cd "$work" &&
-      for unit in win32/system.pp inc/heaptrc.pp objpas/objpas.pp win32/buildrtl.pp; do
-        "$zemath_fpc_dir/ppc386" -n -Twin32 -Pi386 -O2 -Ur -Xs -dRELEASE "${paths[@]}" \
+      for unit in "$os/system.pp" inc/heaptrc.pp objpas/objpas.pp "$os/buildrtl.pp"; do
+        "$compiler" -n "-T$os" "-P$cpu" -O2 -Ur -Xs -dRELEASE "$@" "${paths[@]}" \
           "-FU$units" "$unit" || exit 1
       done
   )
@@ -35,7 +42,7 @@ zemath_fpc_win32_rtl() {
 }
 
 zemath_require_fpc() {
-  zemath_require fp-units-rtl-3.2.2:i386 fpc-source-3.2.2 || return 1
+  zemath_require fp-units-rtl-3.2.2:i386 fpc-source-3.2.2 fp-compiler-3.2.2:amd64 fp-units-rtl-3.2.2:amd64 || return 1
   local dir=$zemath_fpc_dir version
   if [ ! -x "$dir/ppc386" ]; then
     echo "fetching the Free Pascal i386 compiler (once, into $dir)"
@@ -55,6 +62,15 @@ zemath_require_fpc() {
     echo "building the Free Pascal Win32 run-time units (once, into $dir/win32)"
     rm -rf "$dir/win32"
     zemath_logged "building the Win32 run-time units" \
-      zemath_fpc_win32_rtl /usr/share/fpcsrc/3.2.2/rtl "$dir/win32" || { rm -rf "$dir/win32"; return 1; }
+      zemath_fpc_windows_rtl "$dir/ppc386" i386 win32 /usr/share/fpcsrc/3.2.2/rtl "$dir/win32" ||
+      { rm -rf "$dir/win32"; return 1; }
+  fi
+  if [ ! -f "$dir/win64/buildrtl.ppu" ]; then
+    echo "building the Free Pascal Win64 run-time units (once, into $dir/win64)"
+    rm -rf "$dir/win64"
+    # The Win64 system unit's exception frames use goto (-Sg).
+    zemath_logged "building the Win64 run-time units" \
+      zemath_fpc_windows_rtl "$zemath_fpc_ppcx64" x86_64 win64 /usr/share/fpcsrc/3.2.2/rtl "$dir/win64" -Sg ||
+      { rm -rf "$dir/win64"; return 1; }
   fi
 }

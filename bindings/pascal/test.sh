@@ -10,7 +10,8 @@
 #     for the corpus and a table of number texts under each control word
 #     (and once under its own), through both interfaces, and rejects the
 #     VALUEs zecalc rejects.
-#   test.sh linux|windows FPC_DIR BUILD_DIR ZECALC README [EMULATOR]
+#   test.sh linux|windows|linux64|win64 FPC_DIR BUILD_DIR ZECALC README [EMULATOR]
+# (linux and windows: the i386 targets; linux64 and win64: x86-64)
 set -uo pipefail
 export WINEDEBUG="${WINEDEBUG:--all}"
 
@@ -32,23 +33,33 @@ fail() {
   return 0
 }
 
-ppc386="$fpc_dir/ppc386"
-if [[ ! -x $ppc386 ]]; then
-  echo "no Free Pascal compiler at $ppc386: scripts/test.sh installs it (bindings/pascal/setup.sh)"
+case $target in
+  linux | windows) compiler="$fpc_dir/ppc386" bits=32 ;;
+  *) compiler=/usr/lib/x86_64-linux-gnu/fpc/3.2.2/ppcx64 bits=64 ;;
+esac
+if [[ ! -x $compiler ]]; then
+  echo "no Free Pascal compiler at $compiler: scripts/test.sh installs it (bindings/pascal/setup.sh)"
   exit 1
 fi
 
 # The options of every compilation for this target: warnings are errors.
 fpc_flags=(-n -O2 -vew -Sew "-Fu$here")
-if [[ $target == windows ]]; then
-  fpc_flags+=(-Twin32 "-Fu$fpc_dir/win32")
-  exe=.exe
-else
-  # Linking with libc (malloc, dlopen) needs the i386 C start files.
-  fpc_flags+=(-Tlinux "-Fu/usr/lib/i386-linux-gnu/fpc/3.2.2/units/i386-linux/rtl"
-    -Fl/usr/lib32 "-Fl$(dirname "$(gcc -m32 -print-libgcc-file-name)")"
-    "-Fl$build" "-k-rpath=$build")
-  exe=
+case $target in
+  windows) fpc_flags+=(-Twin32 "-Fu$fpc_dir/win32") exe=.exe ;;
+  win64) fpc_flags+=(-Twin64 "-Fu$fpc_dir/win64") exe=.exe ;;
+  linux)
+    # Linking with libc (malloc, dlopen) needs the i386 C start files.
+    fpc_flags+=(-Tlinux "-Fu/usr/lib/i386-linux-gnu/fpc/3.2.2/units/i386-linux/rtl" -Fl/usr/lib32)
+    exe=
+    ;;
+  linux64)
+    fpc_flags+=(-Tlinux "-Fu/usr/lib/x86_64-linux-gnu/fpc/3.2.2/units/x86_64-linux/rtl"
+      -Fl/usr/lib/x86_64-linux-gnu)
+    exe=
+    ;;
+esac
+if [[ $exe == "" ]]; then
+  fpc_flags+=("-Fl$(dirname "$(gcc -m$bits -print-libgcc-file-name)")" "-Fl$build" "-k-rpath=$build")
 fi
 forms=(static loader)
 form_flags() { [[ $1 == loader ]] && echo -dZEMATH_RUNTIME; }
@@ -58,7 +69,7 @@ form_flags() { [[ $1 == loader ]] && echo -dZEMATH_RUNTIME; }
 compile() {
   local form=$1 source=$2 output=$3
   mkdir -p "$build/pascal/$form"
-  "$ppc386" "${fpc_flags[@]}" $(form_flags "$form") "-Fu$here/hosts" "-FU$build/pascal/$form" \
+  "$compiler" "${fpc_flags[@]}" $(form_flags "$form") "-Fu$here/hosts" "-FU$build/pascal/$form" \
     "-o$output" "$source" >"$tmp/log" 2>&1
 }
 
@@ -74,8 +85,8 @@ run() {
 # which a Pascal program does not link, and the C++ run-time at start-up
 # (its exceptions are intercepted then). Its projects are never released, by
 # design, and an unloaded library's leaks cannot be matched to it.
-if [[ $target == linux ]] && readelf -d "$build/libzemath.so" 2>/dev/null | grep -q 'NEEDED.*libasan'; then
-  preload="$(gcc -m32 -print-file-name=libasan.so) $(gcc -m32 -print-file-name=libstdc++.so)"
+if [[ $exe == "" ]] && readelf -d "$build/libzemath.so" 2>/dev/null | grep -q 'NEEDED.*libasan'; then
+  preload="$(gcc -m$bits -print-file-name=libasan.so) $(gcc -m$bits -print-file-name=libstdc++.so)"
   export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 fi
 
@@ -83,7 +94,7 @@ fi
 for mode in fpc objfpc delphi; do
   for form in "${forms[@]}"; do
     mkdir -p "$tmp/units-$mode-$form"
-    if "$ppc386" "${fpc_flags[@]}" "-M$mode" $(form_flags "$form") "-FU$tmp/units-$mode-$form" \
+    if "$compiler" "${fpc_flags[@]}" "-M$mode" $(form_flags "$form") "-FU$tmp/units-$mode-$form" \
       "$here/zemath.pas" >"$tmp/log" 2>&1; then
       pass
     else
@@ -178,7 +189,7 @@ done
 # runs two of them.
 bad_values=(r:1e400 r:1e-400 r:2.4703282292062327e-324 r:1.7976931348623159e308 r:nan\( r:infinit
   r:.e5 r:1e r:1e+ r:0x10 r:+ r:+-1 i:2147483648 i:+-5 i: abc ' 5' 1_0)
-[[ $target == windows ]] && bad_values=(r:1e-400 i:2147483648)
+[[ $exe == .exe ]] && bad_values=(r:1e-400 i:2147483648)
 for bad in "${bad_values[@]}"; do
   printf '1+1\n%%1\t%s\n2\n' "$bad" >"$tmp/bad"
   compare "VALUE '$bad'" "$tmp/bad" "" "" 64 loader

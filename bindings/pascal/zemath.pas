@@ -1,8 +1,9 @@
 { zemath.pas: what a Pascal host needs to load and drive the zemath library
-  (zemath.dll on 32-bit Windows, libzemath.so on Linux i386): the wire
-  records, the value kinds, the host procedure types and the eight exports
-  with their calling conventions. The Pascal counterpart of zemath.h, which
-  tells the library's behaviour in full.
+  (zemath.dll on 32-bit Windows, libzemath.so on Linux i386, and their
+  64-bit builds for Win64 and Linux x86-64): the wire records, the value
+  kinds, the host procedure types and the eight exports with their calling
+  conventions. The Pascal counterpart of zemath.h, which tells the
+  library's behaviour in full.
 
   Two forms of the exports, chosen when the unit is compiled:
     - by default, static imports: each export is an external procedure under
@@ -38,6 +39,15 @@
   unmasked): under it sqrt(-1) is error 1, not a NaN. The library never
   traps in the host.
 
+  64-bit. The library follows the x87 control word there too, and gives the
+  32-bit library's bits under the same word. Both export sets use the
+  platform's one convention, which Free Pascal's cdecl and register both
+  mean there. Records are laid out naturally with 8-byte addresses (TData
+  32 bytes, TDllData 16, TEventLink 24, THostRecord 32), and the user value
+  is pointer-sized (PtrUInt). A host whose run-time library sets rounding or
+  masks in MXCSR alone (Delphi's Win64 Math unit, by its documentation)
+  calls ZeCopyMxcsrToX87 afterwards.
+
   The unit compiles in Free Pascal's default, objfpc and Delphi modes and
   keeps to syntax other Object Pascal compilers accept. }
 unit zemath;
@@ -61,6 +71,10 @@ interface
       valid text for a record the host owns, such as the value of
       _ze_doWork: the library copies it and never changes its count. Not
       PAnsiChar(S): for '' that points at a lone #0, which is no block.
+      On 64-bit the AnsiString header is two 8-byte fields, which the
+      library would misread: there ZeTextOf(S) is a copy made by ZeNewText.
+      Either way, end it with ZeFreeTextOf once the call has returned (on
+      i386 that does nothing).
     - A text that a host procedure stores into one of the library's records
       (the TData of an environment event procedure, or of a link handler)
       is handed over: the library frees it like its own. It must come from
@@ -76,8 +90,8 @@ const
   dkInteger = 1;  { IntValue; ValuePtr -> LongInt }
   dkString = 2;   { StrValue; ValuePtr -> zero-terminated text }
   dkReal = 7;     { RealValue; ValuePtr -> Double }
-  dkArray = 13;   { IntValue holds the address of an array accessor }
-  dkMatrix = 16;  { IntValue holds the address of a matrix accessor }
+  dkArray = 13;   { the address of an array accessor (see TData) }
+  dkMatrix = 16;  { the address of a matrix accessor (see TData) }
   dkForward = $80; { set by an environment host procedure: pass the value on
                      to the link in NextLink (the flag is then cleared) }
 
@@ -94,7 +108,17 @@ const
   ZemathLibraryFile = 'libzemath.so'; { the file LoadZemath opens }
 {$ENDIF}
 
+{$IFDEF CPUX86_64}
+  {$DEFINE ZEMATH_64}
+{$ENDIF}
+{$IFDEF CPUX64}
+  {$DEFINE ZEMATH_64}
+{$ENDIF}
+
 type
+{$IFNDEF FPC}
+  PtrUInt = NativeUInt;
+{$ENDIF}
   PData = ^TData;
   PDllData = ^TDllData;
   PEventLink = ^TEventLink;
@@ -103,6 +127,35 @@ type
   { A link's handler: the target, the value's address and the index. }
   TLinkHandler = procedure(Target: Pointer; Value: PData; Index: Word); register;
 
+{$IFDEF ZEMATH_64}
+  { x86-64: natural alignment, as C lays the records out. }
+  {$IFDEF FPC}{$PACKRECORDS C}{$ELSE}{$ALIGN 8}{$ENDIF}
+  TEventLink = record
+    Handler: TLinkHandler; { connected when set }
+    Target: Pointer;
+    Index: Word;
+    Unused: array[0..5] of Byte;
+  end;
+
+  { The typed value of the environment interface. Only the field of the kind
+    has meaning. }
+  TData = record
+    Kind: Byte; { kind in bits 0-6, dkForward in bit 7 }
+    Pad1: array[0..2] of Byte;
+    IntValue: LongInt;   { dkInteger }
+    StrValue: PAnsiChar; { dkString: a text handle (see Texts), nil when empty }
+    RealValue: Double;   { dkReal; its 8 bytes: the accessor address of dkArray, dkMatrix }
+    NextLink: PEventLink; { read only when dkForward is set }
+  end;
+
+  { The flat record of the plain interface. }
+  TDllData = record
+    Kind: Byte;
+    Pad: array[0..6] of Byte; { ignored when read; zero when the library fills it }
+    ValuePtr: Pointer; { LongInt for dkInteger, zero-terminated text for
+                         dkString, Double for dkReal; nil otherwise }
+  end;
+{$ELSE}
   TEventLink = packed record
     Handler: TLinkHandler; { connected when set }
     Target: Pointer;
@@ -115,7 +168,7 @@ type
   TData = packed record
     Kind: Byte; { kind in bits 0-6, dkForward in bit 7 }
     Pad1: array[0..2] of Byte;
-    IntValue: LongInt;   { dkInteger; accessor address for dkArray, dkMatrix }
+    IntValue: LongInt;   { dkInteger; the accessor address of dkArray, dkMatrix }
     StrValue: PAnsiChar; { dkString: a text handle (see Texts), nil when empty }
     Pad2: LongWord;
     RealValue: Double;     { dkReal }
@@ -130,22 +183,40 @@ type
     ValuePtr: Pointer; { LongInt for dkInteger, zero-terminated text for
                          dkString, Double for dkReal; nil otherwise }
   end;
+{$ENDIF}
 
   { Host procedures: the value's address, the point index (0 to 65535) and
     the host's user value. The library never calls a data procedure, but
     keeps it. }
-  TPlainHostProc = procedure(Data: PDllData; Index: LongWord; UserValue: LongWord); cdecl;
-  TEnvHostProc = procedure(Data: PData; Index: LongWord; UserValue: LongWord); register;
+  TPlainHostProc = procedure(Data: PDllData; Index: LongWord; UserValue: PtrUInt); cdecl;
+  TEnvHostProc = procedure(Data: PData; Index: LongWord; UserValue: PtrUInt); register;
 
   { What one _ze_DllInit hands over; its address is the handle for the later
     calls of that initialisation. }
-  THostRecord = packed record
-    UserValue: LongWord;
+  THostRecord = {$IFNDEF ZEMATH_64}packed{$ENDIF} record
+    UserValue: PtrUInt;
     EventProc: TEnvHostProc;
     DataProc: TEnvHostProc;
     Project: Pointer;
   end;
 
+{$IFDEF ZEMATH_64}
+{$IF SizeOf(Pointer) <> 8}
+  {$MESSAGE ERROR 'a 64-bit zemath has 8-byte addresses'}
+{$IFEND}
+{$IF SizeOf(TEventLink) <> 24}
+  {$MESSAGE ERROR 'TEventLink must be 24 bytes'}
+{$IFEND}
+{$IF SizeOf(TData) <> 32}
+  {$MESSAGE ERROR 'TData must be 32 bytes'}
+{$IFEND}
+{$IF SizeOf(TDllData) <> 16}
+  {$MESSAGE ERROR 'TDllData must be 16 bytes'}
+{$IFEND}
+{$IF SizeOf(THostRecord) <> 32}
+  {$MESSAGE ERROR 'THostRecord must be 32 bytes'}
+{$IFEND}
+{$ELSE}
 {$IF SizeOf(Pointer) <> 4}
   {$MESSAGE ERROR 'zemath is a 32-bit library'}
 {$IFEND}
@@ -161,6 +232,7 @@ type
 {$IF SizeOf(THostRecord) <> 16}
   {$MESSAGE ERROR 'THostRecord must be 16 bytes'}
 {$IFEND}
+{$ENDIF}
 
 { The exports. Only the low 16 bits of a point index count.
   DllInit: creates the plain project; a second call starts a new one.
@@ -175,10 +247,10 @@ type
   _ze_Icon: the icon, an HICON on Windows, the .ico data on Linux; nil if none. }
 {$IFDEF ZEMATH_RUNTIME}
 type
-  TDllInitExport = procedure(EventProc, DataProc: TPlainHostProc; UserValue: LongWord); cdecl;
+  TDllInitExport = procedure(EventProc, DataProc: TPlainHostProc; UserValue: PtrUInt); cdecl;
   TDoWorkExport = procedure(Data: PDllData; Index: LongWord); cdecl;
   TGetVarExport = procedure(Data: PDllData; Index: LongWord); cdecl;
-  TZeDllInitExport = procedure(EventProc, DataProc: TEnvHostProc; UserValue: LongWord;
+  TZeDllInitExport = procedure(EventProc, DataProc: TEnvHostProc; UserValue: PtrUInt;
     var Host: PHostRecord); register;
   TZeDoWorkExport = procedure(Value: PData; Index: LongWord; Host: PHostRecord); register;
   TZeGetVarExport = procedure(Value: PData; Index: LongWord; Host: PHostRecord); register;
@@ -205,13 +277,13 @@ function LoadZemath(const Path: AnsiString): Boolean;
 { Unloads the library, if loaded, and sets every export to nil. }
 procedure UnloadZemath;
 {$ELSE}
-procedure DllInit(EventProc, DataProc: TPlainHostProc; UserValue: LongWord); cdecl;
+procedure DllInit(EventProc, DataProc: TPlainHostProc; UserValue: PtrUInt); cdecl;
   external ZemathLibrary name 'DllInit';
 procedure doWork(Data: PDllData; Index: LongWord); cdecl;
   external ZemathLibrary name 'doWork';
 procedure GetVar(Data: PDllData; Index: LongWord); cdecl;
   external ZemathLibrary name 'GetVar';
-procedure _ze_DllInit(EventProc, DataProc: TEnvHostProc; UserValue: LongWord;
+procedure _ze_DllInit(EventProc, DataProc: TEnvHostProc; UserValue: PtrUInt;
   var Host: PHostRecord); register; external ZemathLibrary name '_ze_DllInit';
 procedure _ze_doWork(Value: PData; Index: LongWord; Host: PHostRecord); register;
   external ZemathLibrary name '_ze_doWork';
@@ -228,9 +300,19 @@ procedure _ze_Icon(var Icon: Pointer); register;
 function ZeNewText(const S: AnsiString): PAnsiChar;
 { Frees a ZeNewText block that was not handed over; nil is ignored. }
 procedure ZeFreeText(Text: PAnsiChar);
-{ The handle of a live AnsiString, for a record the host owns (see Texts);
-  valid while S is, and unchanged. }
+{ A text handle of S for a record the host owns (see Texts): on i386 the
+  handle of the live AnsiString, valid while S is; on 64-bit a ZeNewText
+  copy. Ended by ZeFreeTextOf once the call that reads it has returned. }
 function ZeTextOf(const S: AnsiString): PAnsiChar;
+procedure ZeFreeTextOf(Text: PAnsiChar);
+{$IFDEF ZEMATH_64}
+{ Copies MXCSR's rounding mode and exception masks into the calling
+  thread's x87 control word, which the library follows, keeping its
+  precision; x87 exception flags that the new word unmasks are cleared
+  first. For a host that sets its settings in MXCSR alone: call it once
+  after each change. }
+procedure ZeCopyMxcsrToX87;
+{$ENDIF}
 
 implementation
 
@@ -245,12 +327,12 @@ uses Windows;
 { The library's allocator. }
 {$IFDEF MSWINDOWS}
 function GetProcessHeap: Pointer; stdcall; external 'kernel32.dll' name 'GetProcessHeap';
-function HeapAlloc(Heap: Pointer; Flags: LongWord; Bytes: LongWord): Pointer; stdcall;
+function HeapAlloc(Heap: Pointer; Flags: LongWord; Bytes: PtrUInt): Pointer; stdcall;
   external 'kernel32.dll' name 'HeapAlloc';
 function HeapFree(Heap: Pointer; Flags: LongWord; Block: Pointer): LongBool; stdcall;
   external 'kernel32.dll' name 'HeapFree';
 
-function AllocBlock(Bytes: LongWord): Pointer;
+function AllocBlock(Bytes: PtrUInt): Pointer;
 begin
   AllocBlock := HeapAlloc(GetProcessHeap, 0, Bytes);
 end;
@@ -260,10 +342,10 @@ begin
   HeapFree(GetProcessHeap, 0, Block);
 end;
 {$ELSE}
-function malloc(Bytes: LongWord): Pointer; cdecl; external 'c' name 'malloc';
+function malloc(Bytes: PtrUInt): Pointer; cdecl; external 'c' name 'malloc';
 procedure free(Block: Pointer); cdecl; external 'c' name 'free';
 
-function AllocBlock(Bytes: LongWord): Pointer;
+function AllocBlock(Bytes: PtrUInt): Pointer;
 begin
   AllocBlock := malloc(Bytes);
 end;
@@ -293,7 +375,7 @@ var
 begin
   ZeNewText := nil;
   if Length(S) = 0 then Exit;
-  Header := AllocBlock(SizeOf(TTextHeader) + LongWord(Length(S)) + 1);
+  Header := AllocBlock(SizeOf(TTextHeader) + PtrUInt(Length(S)) + 1);
   if Header = nil then RunError(203); { heap overflow, as New would report }
   Header^.Count := 1;
   Header^.Length := Length(S);
@@ -308,10 +390,59 @@ begin
   if Text <> nil then FreeBlock(Text - SizeOf(TTextHeader));
 end;
 
+{$IFDEF ZEMATH_64}
+function ZeTextOf(const S: AnsiString): PAnsiChar;
+begin
+  ZeTextOf := ZeNewText(S);
+end;
+
+procedure ZeFreeTextOf(Text: PAnsiChar);
+begin
+  ZeFreeText(Text);
+end;
+
+{$IFDEF FPC}{$ASMMODE INTEL}{$ENDIF}
+procedure ZeCopyMxcsrToX87; assembler;
+var
+  Mxcsr: LongWord;
+  CW, SW: Word;
+asm
+  stmxcsr Mxcsr
+  fnstcw CW
+  fnstsw SW
+  { MXCSR: masks in bits 7-12, rounding in bits 13-14; the x87 word has
+    them in bits 0-5 and 10-11, in the same order and encoding. }
+  mov eax, Mxcsr
+  mov ecx, eax
+  shr eax, 7
+  and eax, $3F
+  shr ecx, 3
+  and ecx, $0C00
+  or eax, ecx
+  movzx ecx, CW
+  and ecx, $F3C0
+  or eax, ecx
+  mov CW, ax
+  { A flag up that the new word unmasks would fail the next request. }
+  not eax
+  movzx ecx, SW
+  and ecx, eax
+  and ecx, $3F
+  jz @load
+  fnclex
+@load:
+  fldcw CW
+end;
+{$ELSE}
 function ZeTextOf(const S: AnsiString): PAnsiChar;
 begin
   ZeTextOf := PAnsiChar(Pointer(S));
 end;
+
+procedure ZeFreeTextOf(Text: PAnsiChar);
+begin
+end;
+{$ENDIF}
 
 {$IFDEF ZEMATH_RUNTIME}
 var

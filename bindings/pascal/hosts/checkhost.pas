@@ -40,7 +40,11 @@ begin
   Result := PLongWord(Text - 4)^;
 end;
 
+{ The offsets of zemath.h, in units of the address size W (4 on i386, 8 on
+  x86-64) where they follow it. }
 procedure CheckLayout;
+const
+  W = SizeOf(Pointer);
 var
   D: TData;
   F: TDllData;
@@ -50,28 +54,28 @@ begin
   Check((OffsetOf(@D, @D.Kind) = 0) and (OffsetOf(@D, @D.IntValue) = 4) and
     (OffsetOf(@D, @D.StrValue) = 8) and (OffsetOf(@D, @D.RealValue) = 16) and
     (OffsetOf(@D, @D.NextLink) = 24), 'TData offsets 0, 4, 8, 16, 24');
-  Check((OffsetOf(@F, @F.Kind) = 0) and (OffsetOf(@F, @F.ValuePtr) = 4), 'TDllData offsets 0, 4');
-  Check((OffsetOf(@L, @L.Handler) = 0) and (OffsetOf(@L, @L.Target) = 4) and
-    (OffsetOf(@L, @L.Index) = 8), 'TEventLink offsets 0, 4, 8');
-  Check((OffsetOf(@H, @H.UserValue) = 0) and (OffsetOf(@H, @H.EventProc) = 4) and
-    (OffsetOf(@H, @H.DataProc) = 8) and (OffsetOf(@H, @H.Project) = 12),
-    'THostRecord offsets 0, 4, 8, 12');
+  Check((OffsetOf(@F, @F.Kind) = 0) and (OffsetOf(@F, @F.ValuePtr) = W), 'TDllData offsets 0, W');
+  Check((OffsetOf(@L, @L.Handler) = 0) and (OffsetOf(@L, @L.Target) = W) and
+    (OffsetOf(@L, @L.Index) = 2 * W), 'TEventLink offsets 0, W, 2W');
+  Check((OffsetOf(@H, @H.UserValue) = 0) and (OffsetOf(@H, @H.EventProc) = W) and
+    (OffsetOf(@H, @H.DataProc) = 2 * W) and (OffsetOf(@H, @H.Project) = 3 * W),
+    'THostRecord offsets 0, W, 2W, 3W');
 end;
 
 { The size of a block of the library's allocator; 0 or garbage for another. }
 {$IFDEF MSWINDOWS}
 function GetProcessHeap: Pointer; stdcall; external 'kernel32.dll' name 'GetProcessHeap';
-function HeapSize(Heap: Pointer; Flags: LongWord; Block: Pointer): LongWord; stdcall;
+function HeapSize(Heap: Pointer; Flags: LongWord; Block: Pointer): PtrUInt; stdcall;
   external 'kernel32.dll' name 'HeapSize';
 
-function AllocatedSize(Block: Pointer): LongWord;
+function AllocatedSize(Block: Pointer): PtrUInt;
 begin
   Result := HeapSize(GetProcessHeap, 0, Block);
 end;
 {$ELSE}
-function malloc_usable_size(Block: Pointer): LongWord; cdecl; external 'c' name 'malloc_usable_size';
+function malloc_usable_size(Block: Pointer): PtrUInt; cdecl; external 'c' name 'malloc_usable_size';
 
-function AllocatedSize(Block: Pointer): LongWord;
+function AllocatedSize(Block: Pointer): PtrUInt;
 begin
   Result := malloc_usable_size(Block);
 end;
@@ -91,10 +95,39 @@ begin
   Check(ZeNewText('') = nil, 'ZeNewText of the empty text is nil');
   Check(ZeTextOf('') = nil, 'ZeTextOf of the empty text is nil');
   S := IntToStr(12345);
-  Check((ZeTextOf(S) = Pointer(S)) and (CountOf(ZeTextOf(S)) = 1) and (LengthOf(ZeTextOf(S)) = 5),
-    'a live AnsiString has count and length at -8 and -4');
+  Block := ZeTextOf(S);
+  Check((CountOf(Block) = 1) and (LengthOf(Block) = 5) and (CompareByte(Block^, '12345'#0, 6) = 0),
+    'ZeTextOf: count 1 and length at -8 and -4, the bytes and a final zero');
+{$IFDEF CPU64}
+  { The 64-bit AnsiString header is no block: ZeTextOf copies. }
+  Check((Block <> Pointer(S)) and (AllocatedSize(Block - 8) >= 14) and (AllocatedSize(Block - 8) < 64),
+    'ZeTextOf on 64-bit: a block of the library''s allocator');
+{$ELSE}
+  Check(Block = Pointer(S), 'ZeTextOf on i386: the live AnsiString itself');
   Check(CountOf(ZeTextOf('constant')) = -1, 'an AnsiString constant has count -1');
+{$ENDIF}
+  ZeFreeTextOf(Block);
 end;
+
+{$IFDEF CPU64}
+{ The x87 word takes MXCSR's rounding and masks and keeps its precision. }
+procedure CheckMxcsrCopy;
+var
+  SavedMxcsr: LongWord;
+  SavedWord: Word;
+begin
+  SavedMxcsr := GetMXCSR;
+  SavedWord := Get8087CW;
+  SetMXCSR($3F80); { all masked, round down }
+  Set8087CW($1332);
+  ZeCopyMxcsrToX87;
+  Check(Get8087CW = $177F, 'ZeCopyMxcsrToX87: rounding down, all masked, the precision kept');
+  SetMXCSR(SavedMxcsr);
+  ZeCopyMxcsrToX87;
+  Check(Get8087CW = SavedWord or $40, 'ZeCopyMxcsrToX87: Free Pascal''s own MXCSR gives its own word');
+  Set8087CW(SavedWord);
+end;
+{$ENDIF}
 
 { The environment interface: a host procedure that hands a text over and
   forwards the value to a link of its own. }
@@ -117,7 +150,7 @@ begin
   ForwardText := Value^.StrValue;
 end;
 
-procedure OnEnvEvent(Data: PData; Index: LongWord; UserValue: LongWord); register;
+procedure OnEnvEvent(Data: PData; Index: LongWord; UserValue: PtrUInt); register;
 begin
   if (Index <> 0) or (Data^.Kind <> dkReal) then Exit;
   SetLength(Results, Length(Results) + 1);
@@ -129,10 +162,11 @@ begin
   Data^.NextLink := @Link;
 end;
 
-procedure OnEnvData(Data: PData; Index: LongWord; UserValue: LongWord); register;
+procedure OnEnvData(Data: PData; Index: LongWord; UserValue: PtrUInt); register;
 begin
 end;
 
+{ A value for the host's own record; its text is ended with ZeFreeTextOf. }
 function EnvText(const Text: AnsiString): TData;
 begin
   FillChar(Result, SizeOf(Result), 0);
@@ -160,9 +194,9 @@ begin
   _ze_doWork(@Argument, 0, First);
   _ze_doWork(@Argument, 0, Second);
   Check((Length(Results) = 2) and (Results[0] = 108) and (Results[1] = 204),
-    'AnsiString texts reach the first project only: 2*4 and 4+0');
-  Check((CountOf(ZeTextOf(Text)) = 1) and (CountOf(ZeTextOf(Four)) = 1),
-    'the library leaves a host''s AnsiString counts alone');
+    'ZeTextOf texts reach the first project only: 2*4 and 4+0');
+  Check((CountOf(Expression.StrValue) = 1) and (CountOf(Argument.StrValue) = 1),
+    'the library leaves the counts of a host''s texts alone');
 
   Link.Handler := @OnForward;
   Link.Target := @Link;
@@ -174,11 +208,18 @@ begin
     (ForwardKind = dkString) and (ForwardText = 'handed over'),
     'a handed-over text reaches the link handler through dkForward');
 
+  ZeFreeTextOf(Expression.StrValue);
+  ZeFreeTextOf(Argument.StrValue);
+
   FillChar(Value, SizeOf(Value), 0);
   Value.Kind := dkInteger;
   Value.IntValue := 5;
   _ze_GetVar(@Value, 0, First);
   Check((Value.Kind = dkInteger) and (Value.IntValue = 5), '_ze_GetVar leaves the record unchanged');
+
+  { The user value is pointer-sized. }
+  _ze_DllInit(@OnEnvEvent, @OnEnvData, High(PtrUInt) - 1, Second);
+  Check(Second^.UserValue = High(PtrUInt) - 1, '_ze_DllInit keeps the whole user value');
 end;
 
 procedure CheckPlainGetVar;
@@ -234,6 +275,9 @@ end;
 begin
   CheckLayout;
   CheckTexts;
+{$IFDEF CPU64}
+  CheckMxcsrCopy;
+{$ENDIF}
 {$IFDEF ZEMATH_RUNTIME}
   CheckLoader;
   if Pointer(DllInit) = nil then Halt(1);

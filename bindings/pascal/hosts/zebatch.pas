@@ -212,7 +212,7 @@ begin
   Inc(EventCount);
 end;
 
-procedure OnPlainEvent(Data: PDllData; Index: LongWord; UserValue: LongWord); cdecl;
+procedure OnPlainEvent(Data: PDllData; Index: LongWord; UserValue: PtrUInt); cdecl;
 var
   Int: LongInt;
   RealBits: QWord;
@@ -224,17 +224,17 @@ begin
   AddEvent(Index, Data^.Kind, Int, RealBits);
 end;
 
-procedure OnEnvEvent(Data: PData; Index: LongWord; UserValue: LongWord); register;
+procedure OnEnvEvent(Data: PData; Index: LongWord; UserValue: PtrUInt); register;
 begin
   AddEvent(Index, Data^.Kind and $7F, Data^.IntValue, PQWord(@Data^.RealValue)^);
 end;
 
 { The library never calls a data procedure; every initialisation has one. }
-procedure IgnorePlainData(Data: PDllData; Index: LongWord; UserValue: LongWord); cdecl;
+procedure IgnorePlainData(Data: PDllData; Index: LongWord; UserValue: PtrUInt); cdecl;
 begin
 end;
 
-procedure IgnoreEnvData(Data: PData; Index: LongWord; UserValue: LongWord); register;
+procedure IgnoreEnvData(Data: PData; Index: LongWord; UserValue: PtrUInt); register;
 begin
 end;
 
@@ -263,8 +263,8 @@ begin
 end;
 
 { The expression text goes to the environment interface as a block made by
-  ZeNewText, the value's text as a live AnsiString: the two kinds of text a
-  host's own record may hold. }
+  ZeNewText, the value's text through ZeTextOf (a live AnsiString on i386):
+  the two kinds of text a host's own record may hold. }
 procedure SetText(const Text: AnsiString);
 var
   Data: TDllData;
@@ -304,6 +304,7 @@ begin
     PQWord(@Value.RealValue)^ := V.RealBits;
     if V.Kind = vkText then Value.StrValue := ZeTextOf(V.Text);
     CallEnv(Value, 0);
+    ZeFreeTextOf(Value.StrValue);
   end
   else
   begin
