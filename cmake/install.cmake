@@ -49,8 +49,12 @@ if(WIN32)
   # The import library for MSVC linkers. One from mingw's dlltool is refused
   # under /SAFESEH, the default of 32-bit MSVC links; llvm-dlltool's is not.
   find_program(ZEMATH_LLVM_DLLTOOL NAMES llvm-dlltool-14 llvm-dlltool REQUIRED)
+  set(zemath_dlltool_machine i386)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(zemath_dlltool_machine i386:x86-64)
+  endif()
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/zemath.lib
-    COMMAND ${ZEMATH_LLVM_DLLTOOL} -m i386 -d ${zemath_def} -l ${CMAKE_BINARY_DIR}/zemath.lib
+    COMMAND ${ZEMATH_LLVM_DLLTOOL} -m ${zemath_dlltool_machine} -d ${zemath_def} -l ${CMAKE_BINARY_DIR}/zemath.lib
     DEPENDS ${zemath_def}
     COMMENT "Import library for MSVC linkers: zemath.lib")
   add_custom_target(zemath_msvc_import_library ALL DEPENDS ${CMAKE_BINARY_DIR}/zemath.lib)
@@ -60,7 +64,7 @@ endif()
 
 # The CMake package: zemathConfig.cmake (the imported target, with the file
 # names of this build) and zemathConfigVersion.cmake (the same major version,
-# and a 32-bit consumer only).
+# and a consumer of the build's width only: 32-bit, or 64-bit for x86-64).
 # The file names come from the target at generation time.
 if(WIN32)
   set(ZEMATH_PACKAGE_LIBRARY "bin/$<TARGET_FILE_NAME:zemath>")

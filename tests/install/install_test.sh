@@ -9,9 +9,13 @@
 #            through zemath.lib, both under wine.
 # Each place is also checked for its layout, a stripped library with exactly
 # its exports (and on Windows only system imports), the installed zecalc
-# finding the installed library, and zemath.h's MSVC branch.
+# finding the installed library, and zemath.h's MSVC branch; and the Pascal
+# example is built from the place's units and run.
 #   install_test.sh LINUX_BUILD WINDOWS_BUILD PACKAGE_DIR
-# (scripts/package.sh makes the builds and the archives.)
+# (scripts/package.sh makes the builds and the archives.) The builds are
+# both 32-bit (linux-i386, mingw-i686: the linux-i386 and win32 archives) or
+# both x86-64 (linux-x86_64, mingw-x86_64: linux-x86_64 and win64; Win64
+# programs under scripts/wine64).
 set -uo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 here="$root/tests/install"
@@ -19,6 +23,7 @@ linux_build=$1 windows_build=$2 packages=$3
 . "$root/scripts/setup.sh"
 zemath_require cmake ninja-build g++-multilib g++-mingw-w64-i686 wine wine32:i386 clang llvm-14 lld-14 \
   pkg-config || exit 1
+. "$root/bindings/pascal/setup.sh"
 
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
@@ -27,6 +32,28 @@ passed=0
 failed=0
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$linux_build/CMakeCache.txt")"
 [[ -n $version ]] || { echo "no project version in $linux_build/CMakeCache.txt" >&2; exit 2; }
+
+# What differs between the widths: toolchains, archive names, compilers and
+# the wine of each.
+if grep -q '^CMAKE_TOOLCHAIN_FILE:FILEPATH=.*/linux-x86_64\.cmake$' "$linux_build/CMakeCache.txt"; then
+  bits=64 linux_name=linux-x86_64 windows_name=win64 mingw=x86_64-w64-mingw32 other=linux-i386
+  mingw_toolchain=mingw-x86_64
+  msvc_target=x86_64-pc-windows-msvc dlltool_machine=i386:x86-64 safeseh=
+  wine=("$root/scripts/wine64") fpc=(/usr/lib/x86_64-linux-gnu/fpc/3.2.2/ppcx64)
+  fpc_linux=(-Fu/usr/lib/x86_64-linux-gnu/fpc/3.2.2/units/x86_64-linux/rtl -Fl/usr/lib/x86_64-linux-gnu)
+  fpc_windows=(-Twin64 "-Fu$zemath_fpc_dir/win64")
+  zemath_require g++-mingw-w64-x86-64-posix || exit 1
+  . "$root/scripts/wine64_setup.sh"
+  zemath_require_wine64 || exit 1
+else
+  bits=32 linux_name=linux-i386 windows_name=win32 mingw=i686-w64-mingw32 other=linux-x86_64
+  mingw_toolchain=mingw-i686
+  msvc_target=i686-pc-windows-msvc dlltool_machine=i386 safeseh=/safeseh
+  wine=(wine) fpc=("$zemath_fpc_dir/ppc386")
+  fpc_linux=(-Fu/usr/lib/i386-linux-gnu/fpc/3.2.2/units/i386-linux/rtl -Fl/usr/lib32)
+  fpc_windows=(-Twin32 "-Fu$zemath_fpc_dir/win32")
+fi
+zemath_require_fpc || exit 1
 
 pass() { passed=$((passed + 1)); }
 fail() {
@@ -77,6 +104,29 @@ no_debug_sections() { ! "$@" | grep -q '\.debug_'; }
 example_output=$'result 9\nerror 0\n'
 cmake_flags=(-G Ninja -DEXAMPLE="$root/tools/example_host.c")
 
+# pascal_example WHERE TARGET PREFIX RUN...: the Pascal example built in both
+# forms from PREFIX/share/zemath/pascal alone, against PREFIX's library, and
+# run with RUN (the run-time form finds the library by its plain name).
+pascal_example() {
+  local where=$1 target=$2 prefix=$3 work form flags exe=
+  shift 3
+  work="$(mktemp -d "$tmp/work.XXXX")"
+  if [[ $target == Linux ]]; then
+    flags=("${fpc_linux[@]}" -Tlinux "-Fl$(dirname "$(gcc -m$bits -print-libgcc-file-name)")"
+      "-Fl$prefix/lib" "-k-rpath=$prefix/lib")
+  else
+    flags=("${fpc_windows[@]}")
+    exe=.exe
+  fi
+  for form in static runtime; do
+    mkdir -p "$work/$form"
+    step "$where, $target: the Pascal example builds, $form form" "${fpc[@]}" -n -O2 -vew "${flags[@]}" \
+      $([[ $form == runtime ]] && echo -dZEMATH_RUNTIME) "-Fu$prefix/share/zemath/pascal" "-FU$work/$form" \
+      "-o$work/example_$form$exe" "$prefix/share/zemath/pascal/example.pas"
+    prints "$where, $target: the Pascal example, $form form" "$example_output" "$@" "$work/example_$form$exe"
+  done
+}
+
 linux_checks() {
   local where=$1 prefix=$2 work
   work="$(mktemp -d "$tmp/work.XXXX")"
@@ -109,20 +159,22 @@ linux_checks() {
 
   # find_package: the imported target, its run path into PREFIX/lib.
   step "$where, Linux: find_package(zemath) configures" cmake -S "$here/consumer" -B "$work/cmake" \
-    "${cmake_flags[@]}" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/linux-i386.cmake" -DCMAKE_PREFIX_PATH="$prefix"
+    "${cmake_flags[@]}" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$linux_name.cmake" -DCMAKE_PREFIX_PATH="$prefix"
   step "$where, Linux: find_package(zemath) builds" cmake --build "$work/cmake"
   prints "$where, Linux: the find_package host" "$example_output" "$work/cmake/example_host"
-  # The version file: another major version, or a 64-bit consumer, is refused.
+  # The version file: another major version, or a consumer of the other
+  # width, is refused.
   refused "$where, Linux: find_package(zemath 2) is refused" "version: $version\$" \
     cmake -S "$here/consumer" -B "$work/v2" "${cmake_flags[@]}" -DZEMATH_WANTED=2 \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/linux-i386.cmake" -DCMAKE_PREFIX_PATH="$prefix"
-  refused "$where, Linux: a 64-bit consumer is refused" "version: $version (32bit)" \
-    cmake -S "$here/consumer" -B "$work/64" "${cmake_flags[@]}" -DCMAKE_PREFIX_PATH="$prefix"
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$linux_name.cmake" -DCMAKE_PREFIX_PATH="$prefix"
+  refused "$where, Linux: a consumer of the other width is refused" "version: $version (${bits}bit)" \
+    cmake -S "$here/consumer" -B "$work/other" "${cmake_flags[@]}" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$other.cmake"
 
   # pkg-config, with nothing but this prefix's file to find.
   local flags
   if flags="$(PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" pkg-config --cflags --libs zemath 2>"$tmp/log")"; then
-    step "$where, Linux: pkg-config builds" gcc -m32 -o "$work/pc_host" "$root/tools/example_host.c" \
+    step "$where, Linux: pkg-config builds" gcc -m$bits -o "$work/pc_host" "$root/tools/example_host.c" \
       $flags -Wl,-rpath,"$prefix/lib"
   else
     fail "$where, Linux: pkg-config finds zemath"
@@ -130,6 +182,7 @@ linux_checks() {
   prints "$where, Linux: the pkg-config host" "$example_output" "$work/pc_host"
   prints "$where, Linux: pkg-config's version" "$version"$'\n' \
     env PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" pkg-config --modversion zemath
+  pascal_example "$where" Linux "$prefix" env LD_LIBRARY_PATH="$prefix/lib"
 }
 
 # zemath.h's MSVC branch: clang in MSVC mode with __clang__ taken away
@@ -140,26 +193,28 @@ msvc_header_checks() {
   work="$(mktemp -d "$tmp/work.XXXX")"
   printf '#include "zemath.h"\n' >"$work/use.c"
   for lang in c c++; do
-    if clang --target=i686-pc-windows-msvc -U__clang__ -ffreestanding -E -x $lang -I"$include" \
+    if clang --target=$msvc_target -U__clang__ -ffreestanding -E -x $lang -I"$include" \
       "$work/use.c" -o "$work/msvc.$lang" 2>"$tmp/log"; then
       # The lines after each line marker of zemath.h, up to the next marker.
       awk '/^# [0-9]+ "/ { ours = index($0, "zemath.h\"") > 0; next } ours' "$work/msvc.$lang" \
         >"$work/ours.$lang"
+      # 32-bit: the plain interface in __cdecl; Win64: both interfaces in
+      # the one convention.
       if [[ -s $work/ours.$lang ]] && ! grep -q '__attribute__\|__asm__' "$work/ours.$lang" &&
-        grep -q '__cdecl' "$work/ours.$lang"; then
+        grep -q "$([[ $bits == 32 ]] && echo __cdecl || echo _ze_DllInit)" "$work/ours.$lang"; then
         pass
       else
         grep -n '__attribute__\|__asm__' "$work/ours.$lang" >"$tmp/log"
         fail "$where: zemath.h's MSVC branch as $lang has no GCC spelling"
       fi
-      step "$where: zemath.h's MSVC branch compiles as $lang" clang --target=i686-pc-windows-msvc \
+      step "$where: zemath.h's MSVC branch compiles as $lang" clang --target=$msvc_target \
         -ffreestanding -fsyntax-only -Wall -Wextra -Werror -x $lang "$work/msvc.$lang"
     else
       fail "$where: zemath.h's MSVC branch preprocesses as $lang"
     fi
     # clang-cl: the full header, the register-convention interface included.
     step "$where: zemath.h compiles under clang-cl as $lang" clang --driver-mode=cl \
-      --target=i686-pc-windows-msvc /Zs /W4 /WX -I"$include" "$([[ $lang == c ]] && echo /Tc || echo /Tp)" \
+      --target=$msvc_target /Zs /W4 /WX -I"$include" "$([[ $lang == c ]] && echo /Tc || echo /Tp)" \
       "$work/use.c"
   done
 }
@@ -173,60 +228,63 @@ windows_checks() {
     lib/pkgconfig/zemath.pc share/doc/zemath/README.md share/doc/zemath/LICENSE \
     share/doc/zemath/THIRD-PARTY-NOTICES.txt \
     share/zemath/pascal/zemath.pas share/zemath/pascal/example.pas
-  step "$where, Windows: stripped" no_debug_sections i686-w64-mingw32-objdump -h "$prefix/bin/zemath.dll"
+  step "$where, Windows: stripped" no_debug_sections $mingw-objdump -h "$prefix/bin/zemath.dll"
   step "$where, Windows: exactly the eight exports, system imports only" cmake -DMODE=pe \
-    -DTOOL=i686-w64-mingw32-objdump -DLIBRARY="$prefix/bin/zemath.dll" -P "$root/tests/host_exports.cmake"
-  prints "$where, Windows: the installed zecalc" $'result 9\n' wine "$prefix/bin/zecalc.exe" '2*%1 + 1' 4
-  winpath="$(winepath -w "$prefix/bin/zemath.dll" 2>/dev/null)"
+    -DTOOL=$mingw-objdump -DLIBRARY="$prefix/bin/zemath.dll" -P "$root/tests/host_exports.cmake"
+  prints "$where, Windows: the installed zecalc" $'result 9\n' "${wine[@]}" "$prefix/bin/zecalc.exe" '2*%1 + 1' 4
+  winpath="$("${wine[@]}" winepath -w "$prefix/bin/zemath.dll" 2>/dev/null | tr -d '\r')"
   prints "$where, Windows: zecalc --version" \
-    "zecalc $version"$'\n'"library $version.0 ($winpath)"$'\n' wine "$prefix/bin/zecalc.exe" --version
+    "zecalc $version"$'\n'"library $version.0 ($winpath)"$'\n' "${wine[@]}" "$prefix/bin/zecalc.exe" --version
 
   # The hosts find zemath.dll in PREFIX/bin through wine's search path only.
   local bin
-  bin="$(winepath -w "$prefix/bin" 2>/dev/null)"
+  bin="$("${wine[@]}" winepath -w "$prefix/bin" 2>/dev/null | tr -d '\r')"
 
   # mingw through find_package: the imported target links libzemath.dll.a.
   step "$where, Windows: find_package(zemath) configures with mingw" cmake -S "$here/consumer" \
-    -B "$work/cmake" "${cmake_flags[@]}" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
+    -B "$work/cmake" "${cmake_flags[@]}" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$mingw_toolchain.cmake" \
     -DCMAKE_PREFIX_PATH="$prefix"
   step "$where, Windows: the mingw host links libzemath.dll.a" \
     grep -q "libzemath\.dll\.a" "$work/cmake/build.ninja"
   step "$where, Windows: find_package(zemath) builds with mingw" cmake --build "$work/cmake"
   prints "$where, Windows: the mingw host" "$example_output" \
-    env WINEPATH="$bin" wine "$work/cmake/example_host.exe"
+    env WINEPATH="$bin" "${wine[@]}" "$work/cmake/example_host.exe"
   # mingw through pkg-config: -lzemath finds libzemath.dll.a.
   local flags
   if flags="$(PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" pkg-config --cflags --libs zemath 2>"$tmp/log")"; then
-    step "$where, Windows: pkg-config builds with mingw" i686-w64-mingw32-gcc-posix \
+    step "$where, Windows: pkg-config builds with mingw" $mingw-gcc-posix \
       -o "$work/pc_host.exe" "$root/tools/example_host.c" $flags
   else
     fail "$where, Windows: pkg-config finds zemath"
   fi
   prints "$where, Windows: the mingw pkg-config host" "$example_output" \
-    env WINEPATH="$bin" wine "$work/pc_host.exe"
+    env WINEPATH="$bin" "${wine[@]}" "$work/pc_host.exe"
 
   # An MSVC-ABI host through zemath.lib: no C runtime, its own entry, and
-  # /SAFESEH as 32-bit MSVC links have it.
-  step "$where, Windows: the MSVC-ABI host compiles" clang --target=i686-pc-windows-msvc -ffreestanding \
+  # /SAFESEH as 32-bit MSVC links have it (Win64 has no such table).
+  step "$where, Windows: the MSVC-ABI host compiles" clang --target=$msvc_target -ffreestanding \
     -O1 -Wall -Wextra -Werror -c -I"$prefix/include" "$here/msvc_host.c" -o "$work/msvc_host.obj"
-  step "$where, Windows: kernel32.lib" llvm-dlltool-14 -m i386 -k -d "$here/kernel32.def" \
+  # kernel32.def has the i386 names; Win64's have no @n.
+  sed "$([[ $bits == 64 ]] && echo 's/@[0-9]*$//')" "$here/kernel32.def" >"$work/kernel32.def"
+  step "$where, Windows: kernel32.lib" llvm-dlltool-14 -m $dlltool_machine -k -d "$work/kernel32.def" \
     -l "$work/kernel32.lib"
-  step "$where, Windows: the MSVC-ABI host links zemath.lib under /SAFESEH" lld-link-14 /nologo \
-    /entry:host_main /subsystem:console /nodefaultlib /safeseh /out:"$work/msvc_host.exe" \
+  step "$where, Windows: the MSVC-ABI host links zemath.lib${safeseh:+ under /SAFESEH}" lld-link-14 /nologo \
+    /entry:host_main /subsystem:console /nodefaultlib $safeseh /out:"$work/msvc_host.exe" \
     "$work/msvc_host.obj" "$prefix/lib/zemath.lib" "$work/kernel32.lib"
   local nine=0x4022000000000000
   prints "$where, Windows: the MSVC-ABI host" \
     "plain result $nine"$'\n'"plain error 0"$'\n'"env result $nine"$'\n' \
-    env WINEPATH="$bin" wine "$work/msvc_host.exe"
+    env WINEPATH="$bin" "${wine[@]}" "$work/msvc_host.exe"
 
   msvc_header_checks "$where, Windows" "$prefix/include"
+  pascal_example "$where" Windows "$prefix" env WINEPATH="$bin" "${wine[@]}"
 }
 
 # Each place: the install of a release build, then the unpacked archive.
 for target in linux windows; do
-  build=$linux_build top="zemath-$version-linux-i386" archive="zemath-$version-linux-i386.tar.gz"
+  build=$linux_build top="zemath-$version-$linux_name" archive="zemath-$version-$linux_name.tar.gz"
   if [[ $target == windows ]]; then
-    build=$windows_build top="zemath-$version-win32" archive="zemath-$version-win32.zip"
+    build=$windows_build top="zemath-$version-$windows_name" archive="zemath-$version-$windows_name.zip"
   fi
   if cmake --install "$build" --prefix "$tmp/install-$target" >"$tmp/log" 2>&1; then
     ${target}_checks installed "$tmp/install-$target"

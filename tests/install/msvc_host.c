@@ -1,15 +1,23 @@
 /* msvc_host.c: a host built as an MSVC program is (clang
  * --target=i686-pc-windows-msvc, linked by lld-link under /SAFESEH against
- * zemath.lib), with no C runtime: its own entry point, output through
- * KERNEL32 alone. It drives the plain interface and the register-convention
- * one, which clang can spell in MSVC mode, and prints one line per event:
- * "plain|env result <the 64-bit pattern>" or "plain|env error <kind>". */
+ * zemath.lib; or --target=x86_64-pc-windows-msvc for Win64), with no C
+ * runtime: its own entry point, output through KERNEL32 alone. It drives the
+ * plain interface and the register-convention one, which clang can spell in
+ * MSVC mode (on Win64 the platform's one convention), and prints one line
+ * per event: "plain|env result <the 64-bit pattern>" or "plain|env error
+ * <kind>". */
 #include "zemath.h"
 
-__declspec(dllimport) void* __stdcall GetStdHandle(uint32_t which);
-__declspec(dllimport) int __stdcall WriteFile(void* file, const void* bytes, uint32_t size, uint32_t* written,
-                                              void* overlapped);
-__declspec(dllimport) void __stdcall ExitProcess(uint32_t status);
+/* KERNEL32's convention: stdcall on i386, the one convention on Win64. */
+#ifdef _M_X64
+#define HOST_WINAPI
+#else
+#define HOST_WINAPI __stdcall
+#endif
+__declspec(dllimport) void* HOST_WINAPI GetStdHandle(uint32_t which);
+__declspec(dllimport) int HOST_WINAPI
+    WriteFile(void* file, const void* bytes, uint32_t size, uint32_t* written, void* overlapped);
+__declspec(dllimport) void HOST_WINAPI ExitProcess(uint32_t status);
 
 /* Every MSVC object that uses floating point refers to it; the C runtime
  * would define it. */
