@@ -1,39 +1,34 @@
 #!/usr/bin/env bash
-# Shows that a change keeps every result bit-exact: builds the tree at
-# BASELINE_REV (in a git worktree, build/baseline-src) and the working tree
-# for linux-i386 and mingw-i686, generates a corpus of COUNT requests
-# (gen_corpus), and compares `zecalc --bits --batch` output of the two, byte
-# for byte, under each host control word below, through the plain and the
-# environment interface, on both targets (the .exe under wine). Each tree
-# runs its own zecalc and library. Prints one line per combination and the
-# first differing lines of each that differs; exits 1 on any difference (or
-# when a zecalc fails or gives other than one line per request).
-# A developer tool: scripts/test.sh does not run it.
+# Shows that results are bit-exact across builds: `zecalc --bits --batch`
+# output, byte for byte, under each host control word below and through the
+# plain and the environment interface, over a corpus of COUNT generated
+# requests (gen_corpus). Each build runs its own zecalc and library (a .exe
+# under its wine). Prints one line per combination and the first differing
+# lines of each that differs; exits 1 on any difference (or when a zecalc
+# fails or gives other than one line per request).
 #   scripts/compare_builds.sh BASELINE_REV [COUNT]     (default COUNT: 3000)
+#     The tree at BASELINE_REV (in a git worktree, build/baseline-src)
+#     against the working tree, for linux-i386 and mingw-i686: a change keeps
+#     every result. A developer tool.
+#   scripts/compare_builds.sh --widths [COUNT]         (default COUNT: 30000)
+#     The working tree's four builds, linux-x86_64, mingw-i686 and
+#     mingw-x86_64 each against linux-i386, with the test tables' texts
+#     (fuzz/make_seeds.py) and zecalc's corpus (tests/zecalc_test.sh) before
+#     the generated requests: the 64-bit builds give the 32-bit bits.
+#     scripts/test.sh runs it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/setup.sh
 
+usage="usage: scripts/compare_builds.sh BASELINE_REV [COUNT] | --widths [COUNT]"
 if [[ $# -lt 1 || $# -gt 2 ]]; then
-  echo "usage: scripts/compare_builds.sh BASELINE_REV [COUNT]" >&2
+  echo "$usage" >&2
   exit 64
 fi
-rev=$(git rev-parse --verify "$1^{commit}")
-count=${2:-3000}
 words=(0x037F 0x027F 0x007F 0x1332 0x1322 0x0F7F 0x077F 0x0B7F)  # 0x007F: 24-bit precision
-presets=(linux-i386 mingw-i686)
 
-zemath_require cmake ninja-build g++-multilib g++-mingw-w64-i686 googletest wine wine32:i386
+zemath_require cmake ninja-build g++-multilib g++-mingw-w64-i686 googletest wine wine32:i386 python3
 wine cmd /c exit >/dev/null 2>&1 || true
-
-# The baseline's sources, checked out at rev in a worktree of their own.
-base=build/baseline-src
-if [[ -e $base/.git ]]; then
-  git -C "$base" checkout -q --detach "$rev"
-else
-  mkdir -p build
-  git worktree add -q --detach "$base" "$rev"
-fi
 
 # build SOURCE_DIR PRESET TARGET...: configures and builds with the tree's
 # own preset, quietly unless it fails.
@@ -50,27 +45,19 @@ build() {
   rm -f "$log"
 }
 
-echo "baseline $(git rev-parse --short "$rev") against the working tree, $count requests"
-for preset in "${presets[@]}"; do
-  build "$base" "$preset" zecalc
-  build . "$preset" zecalc
-done
-build . linux-i386 gen_corpus
-
 out=build/compare
 rm -rf "$out"
 mkdir -p "$out"
-build/linux-i386/gen_corpus "$count" >"$out/corpus.txt"
 
 # zecalc PRESET TREE ARGS...: the tree's zecalc for that preset, on the corpus.
 zecalc() {
   local preset=$1 tree=$2
   shift 2
-  if [[ $preset == mingw-* ]]; then
-    wine "$tree/build/$preset/zecalc.exe" "$@" <"$out/corpus.txt"
-  else
-    "$tree/build/$preset/zecalc" "$@" <"$out/corpus.txt"
-  fi
+  case $preset in
+    mingw-x86_64*) scripts/wine64 "$tree/build/$preset/zecalc.exe" "$@" <"$out/corpus.txt" ;;
+    mingw-*) wine "$tree/build/$preset/zecalc.exe" "$@" <"$out/corpus.txt" ;;
+    *) "$tree/build/$preset/zecalc" "$@" <"$out/corpus.txt" ;;
+  esac
 }
 
 # The first three lines where two outputs differ, with their requests.
@@ -87,33 +74,82 @@ show_differences() {
     done
 }
 
-differing=0
-for preset in "${presets[@]}"; do
+# compare BASE_PRESET BASE_TREE PRESET TREE: every word and interface, one
+# line each; differing counts the combinations that differ. The baseline's
+# output for a word and interface is made once.
+differing=0 combinations=0
+compare() {
+  local base_preset=$1 base_tree=$2 preset=$3 tree=$4 cw interface args name base work
+  local base_status work_status lines
   for cw in "${words[@]}"; do
     for interface in plain env; do
       args=(--bits --batch --fpu "$cw")
       [[ $interface == env ]] && args+=(--env)
-      name="$preset-$cw-$interface"
+      base="$out/$base_preset-$cw-$interface.baseline"
+      work="$out/$preset-$cw-$interface.working"
       base_status=0 work_status=0
-      zecalc "$preset" "$base" "${args[@]}" >"$out/$name.baseline" || base_status=$?
-      zecalc "$preset" . "${args[@]}" >"$out/$name.working" || work_status=$?
-      lines=$(wc -l <"$out/$name.working")
+      [[ -e $base.status ]] || { zecalc "$base_preset" "$base_tree" "${args[@]}" >"$base" || echo $? >"$base.status"; }
+      [[ -e $base.status ]] || echo 0 >"$base.status"
+      base_status=$(<"$base.status")
+      zecalc "$preset" "$tree" "${args[@]}" >"$work" || work_status=$?
+      lines=$(wc -l <"$work")
+      name=$(printf '%-12s %s %-5s' "$preset" "$cw" "$interface")
+      combinations=$((combinations + 1))
       # Every request gives exactly one line; anything else, or a failing
       # zecalc, would make a comparison of what is left meaningless.
       if [[ $base_status -ne 0 || $work_status -ne 0 || $lines -ne $count ]]; then
-        printf '%-11s %s %-5s FAILED     exit %s and %s, %s lines\n' "$preset" "$cw" "$interface" \
-          "$base_status" "$work_status" "$lines"
+        printf '%s FAILED     exit %s and %s, %s lines\n' "$name" "$base_status" "$work_status" "$lines"
         differing=$((differing + 1))
-      elif cmp -s "$out/$name.baseline" "$out/$name.working"; then
-        printf '%-11s %s %-5s same       %s lines\n' "$preset" "$cw" "$interface" "$lines"
+      elif cmp -s "$base" "$work"; then
+        printf '%s same       %s lines\n' "$name" "$lines"
       else
-        printf '%-11s %s %-5s DIFFERENT  %s lines\n' "$preset" "$cw" "$interface" "$lines"
-        show_differences "$out/$name.baseline" "$out/$name.working"
+        printf '%s DIFFERENT  %s lines\n' "$name" "$lines"
+        show_differences "$base" "$work"
         differing=$((differing + 1))
       fi
     done
   done
-done
+}
 
-echo "$differing of $((${#presets[@]} * ${#words[@]} * 2)) combinations differ; ${SECONDS}s"
+if [[ $1 == --widths ]]; then
+  generated=${2:-30000}
+  zemath_require g++-mingw-w64-x86-64-posix
+  . scripts/wine64_setup.sh
+  zemath_require_wine64
+  for preset in linux-i386 mingw-i686 linux-x86_64 mingw-x86_64; do
+    build . "$preset" zecalc
+  done
+  build . linux-i386 gen_corpus
+  python3 fuzz/make_seeds.py tests --batch "$out/tables.txt"
+  { cat "$out/tables.txt"; bash tests/zecalc_test.sh corpus; build/linux-i386/gen_corpus "$generated"; } \
+    >"$out/corpus.txt"
+  count=$(wc -l <"$out/corpus.txt")
+  echo "linux-i386 against the other three builds, $count requests"
+  for preset in linux-x86_64 mingw-i686 mingw-x86_64; do
+    compare linux-i386 . "$preset" .
+  done
+else
+  rev=$(git rev-parse --verify "$1^{commit}")
+  count=${2:-3000}
+  # The baseline's sources, checked out at rev in a worktree of their own.
+  base=build/baseline-src
+  if [[ -e $base/.git ]]; then
+    git -C "$base" checkout -q --detach "$rev"
+  else
+    mkdir -p build
+    git worktree add -q --detach "$base" "$rev"
+  fi
+  echo "baseline $(git rev-parse --short "$rev") against the working tree, $count requests"
+  for preset in linux-i386 mingw-i686; do
+    build "$base" "$preset" zecalc
+    build . "$preset" zecalc
+  done
+  build . linux-i386 gen_corpus
+  build/linux-i386/gen_corpus "$count" >"$out/corpus.txt"
+  for preset in linux-i386 mingw-i686; do
+    compare "$preset" "$base" "$preset" .
+  done
+fi
+
+echo "$differing of $combinations combinations differ; ${SECONDS}s"
 [[ $differing -eq 0 ]]

@@ -5,7 +5,8 @@
 # (projects are never released: they show as still reachable).
 # Valgrind models the x87 with 64-bit precision only and no exception flags:
 # this checks memory, not numbers (the output is not compared).
-#   scripts/leakcheck.sh [BUILD_DIR]   (default build/linux-i386, built first)
+#   scripts/leakcheck.sh [BUILD_DIR]   (default build/linux-i386, built first;
+#                                       or build/linux-x86_64)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/setup.sh

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the concurrency test (nine threads, nine projects, one library) under
-# valgrind's two race detectors, helgrind and DRD, on the Linux i386 build.
+# valgrind's two race detectors, helgrind and DRD, on a Linux build (i386 by
+# default, or x86-64).
 # Any report fails: a data race, and under helgrind a lock-order problem too.
 # Reports that belong to the C runtime or to the test's own synchronisation,
 # not to the library, are suppressed by name in scripts/race.supp.

@@ -41,6 +41,9 @@ zemath_require() {
     apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${missing[@]}"
 }
 
-# Wine without its browser and .NET prompts, and quiet.
+# Wine without its browser and .NET prompts, and quiet. The system's wine
+# runs the 32-bit programs in a 32-bit prefix (the default one); the Win64
+# programs have a private wine and prefix of their own (scripts/wine64).
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEARCH=win32
