@@ -42,9 +42,10 @@
  * 64-bit host gets the 32-bit library's bits under the same word. That word
  * is not the one most 64-bit code sets: on x86-64 the C runtimes'
  * _controlfp, _control87 and _fpreset change only MXCSR (the SSE unit's
- * settings). A host that sets its rounding or masks that way
- * calls zeCopyMxcsrToX87() once afterwards (GCC and clang; below). Threads
- * start with 0x037F on Linux and 0x027F (53-bit precision) on Windows.
+ * settings). A host that sets its rounding or masks that way calls
+ * zeCopyMxcsrToX87() once afterwards (GCC and clang; below). Threads start
+ * with 0x037F on Linux and 0x027F (53-bit precision) on Windows, where a C
+ * runtime may load 0x037F in the main thread (mingw's start-up code does).
  *   - Both export sets use the platform's one calling convention (SysV on
  *     Linux, Microsoft x64 on Win64): ZEMATH_CDECL and ZEMATH_REGISTER
  *     expand to nothing, and MSVC declares the environment interface too.
