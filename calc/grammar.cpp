@@ -59,6 +59,7 @@ void EvaluateExpression(TZEMathParse& e, double& result) {
   }
   if (e.Pos >= 0) CopyReal(e.LastResult, e.DefaultValue);  // the previous one failed
   e.Pos = 1;
+  e.Scan = e.ExprText.c_str();
   Fpu(e).FailOnPendingFlag();  // a flag the host left up ends it before it starts
   if (!FitsPos(e.ExprText)) FailSyntax(e, "text longer than 32,766 characters");
   e.Running->Depth = 0;
