@@ -91,7 +91,7 @@ void ParseSum(TZEMathParse& e, double& result) {
       op = Op::Sub;
     else
       break;
-    NextTermToken(e);  // speed (step 4): the number scan expanded here
+    NextToken(e);
     operand = &right;
   }
   --depth;

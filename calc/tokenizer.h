@@ -2,9 +2,10 @@
 // It relies on the text ending with the end mark (or, failing that, on the
 // string's terminating zero): neither belongs to any character class that a
 // scanning loop takes, so no loop ever reads past the text. It lives in this
-// header so that NextToken is expanded into every grammar level that reads a
-// token (a call per token would cost more than scanning most tokens does);
-// the scans of numbers, exponents and names stay calls of their own.
+// header so that NextToken, with the number scan, is expanded into every
+// grammar level that reads a token (a call per token would cost more than
+// scanning most tokens does); the scans of exponents and names stay calls of
+// their own.
 //
 // Failures leave through the evaluation's failure exit. Own nothing in this
 // file's frames; keep what must outlive a failure in the evaluation; a host
@@ -124,7 +125,8 @@ inline const char* ScanOperator(TZEMathParse& e, const char* p) {
 // exponent, with blanks allowed before and after the exponent letter and
 // after its sign, none of them kept in Token. Without an exponent the number
 // ends after the blanks that follow it; with one, right after its last digit.
-[[gnu::always_inline]] inline const char* ScanNumberInline(TZEMathParse& e, const char* p) {
+// speed (step 11): expanded wherever a token is read.
+[[gnu::always_inline]] inline const char* ScanNumber(TZEMathParse& e, const char* p) {
   const char* start = p;
   p = SkipDigits(p);
   uint8_t kind = tokInteger;
@@ -142,9 +144,6 @@ inline const char* ScanOperator(TZEMathParse& e, const char* p) {
   p = SkipBlanks(p);
   return *p == 'E' || *p == 'e' ? ScanExponent(e, p) : p;
 }
-
-// The same, as a call: what most sites expand.
-[[gnu::noinline]] inline const char* ScanNumber(TZEMathParse& e, const char* p) { return ScanNumberInline(e, p); }
 
 // A name start, then letters, digits, "_" and bytes 192 to 255, with only the
 // ASCII capitals lower-cased.
@@ -165,12 +164,10 @@ inline const char* ScanOperator(TZEMathParse& e, const char* p) {
 }  // namespace scan
 
 // Scans from Scan (the address of Pos): leaves the token's text in Token and
-// its kind in TokenKind and moves Scan past what it consumed. Never raises; what it cannot use comes
-// back as tokNone. Each case sets both Token and TokenKind, so that neither is
-// written twice for a token. With kNumberInline the number scan is expanded
-// in place instead of called (see NextTermToken).
-// speed (step 4): kNumberInline, and each field set once.
-template <bool kNumberInline = false>
+// its kind in TokenKind and moves Scan past what it consumed. Never raises;
+// what it cannot use comes back as tokNone. Each case sets both Token and
+// TokenKind, so that neither is written twice for a token.
+// speed (step 4): each field set once.
 [[gnu::always_inline]] inline void NextToken(TZEMathParse& e) {
   const char* p = scan::SkipBlanks(e.Scan);
   switch (scan::ClassOf(p)) {
@@ -184,7 +181,7 @@ template <bool kNumberInline = false>
       break;
     case scan::ccOperator: p = scan::ScanOperator(e, p); break;
     case scan::ccPoint:
-    case scan::ccDigit: p = kNumberInline ? scan::ScanNumberInline(e, p) : scan::ScanNumber(e, p); break;
+    case scan::ccDigit: p = scan::ScanNumber(e, p); break;
     case scan::ccUpper:
     case scan::ccLetter: p = scan::ScanName(e, p); break;
     default:  // unlisted: tokNone, and the scan stays on the character
@@ -194,10 +191,5 @@ template <bool kNumberInline = false>
   }
   e.Scan = p;
 }
-
-// NextToken for the token after a "+" or "-" of a sum: the start of a term,
-// most often a number, so the number scan is expanded there, the one site
-// that every term of a long sum passes.
-[[gnu::always_inline]] inline void NextTermToken(TZEMathParse& e) { NextToken<true>(e); }
 
 }  // namespace zemath
