@@ -100,9 +100,9 @@ void ParseSum(TZEMathParse& e, double& result) {
 namespace {
 
 // "*" and "/" are operator tokens, "div" and "mod" names.
-// speed (step 4): each kind is tested for its own only, so a "+" ends the
-// product after two tests.
-Op ProductOp(const TZEMathParse& e) {
+// speed (steps 4 and 11): each kind is tested for its own only, so a "+"
+// ends the product after two tests, which are expanded in place.
+[[gnu::always_inline]] inline Op ProductOp(const TZEMathParse& e) {
   if (e.TokenKind == tokOperator) {
     if (TokenIs(e, '*')) return Op::Mul;
     if (TokenIs(e, '/')) return Op::Div;
