@@ -2,10 +2,16 @@
 // DataToFlat runs for every event the host receives, so it is inline.
 #pragma once
 
+#include <cstring>
+
 #include "boundary/records.h"
 #include "core/data.h"
+#include "platform/real_bits.h"
 
 namespace zemath {
+
+// The dkString part of FlatToData: value's text := a copy of the record's.
+void SetFlatText(const TDllData& flat, TData& value);
 
 // The empty text a flat record points to for an empty string.
 extern const char kEmptyFlatText[];
@@ -28,6 +34,21 @@ inline TDllData DataToFlat(const TData& value) {
 // value's Kind := the record's; then the integer, the real (as a bit
 // pattern), or a copy of the text (null is the empty text) is read from
 // ValuePtr. Any other kind reads nothing.
-void FlatToData(const TDllData& flat, TData& value);
+// speed (step 12): inline, every request converts one; the text's copy is
+// a call.
+inline void FlatToData(const TDllData& flat, TData& value) {
+  value.Kind = flat.Kind;
+  switch (flat.Kind) {
+    case dkInteger: std::memcpy(&value.IntValue, flat.ValuePtr, sizeof(int32_t)); break;
+    case dkString: SetFlatText(flat, value); break;
+    case dkReal: {
+      uint64_t bits;
+      std::memcpy(&bits, flat.ValuePtr, sizeof bits);
+      SetRealBits(value.RealValue, bits);
+      break;
+    }
+    default: break;
+  }
+}
 
 }  // namespace zemath

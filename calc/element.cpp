@@ -151,6 +151,7 @@ void ZEMATH_REGISTER TZEMathParse::CalculateIn(void* target, TData* data, uint16
         }
         e.Pos = -1;
       } else {
+        e.SyncPos();
         outcome = ev.Exit.code == kStoppedForReplay ? Outcome::Replay
                   : ev.Exit.code == errSyntax       ? Outcome::SyntaxError
                                                     : Outcome::OtherError;

@@ -98,6 +98,15 @@ class TZEMathParse {
   // A dkString replaces the text; any other kind is ignored.
   static void ZEMATH_REGISTER ChangeExpression(void* target, TData* data, uint16_t index);
 
+  // Beyond the element's listed fields: where the scan goes on, the address
+  // of the character at Pos in ExprText, which NextToken moves. Pos is set
+  // from it only where its value is seen: when an evaluation fails, and
+  // before every call out of the element (host code may look).
+  // speed (step 8): an address the scan reads directly, not Pos.
+  const char* Scan = nullptr;
+  // Pos := the position of Scan.
+  void SyncPos() { Pos = static_cast<int16_t>(Scan - ExprText.data() + 1); }
+
   // Beyond the element's listed fields: the evaluation under way, or null.
   // Set only while the protected step runs, it is also the busy mark that
   // refuses a request arriving from inside the evaluation.

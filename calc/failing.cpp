@@ -10,7 +10,7 @@ namespace {
 // could not use: a sign after an operator, or an unlisted character.
 const char* MalformedReason(const TZEMathParse& e) {
   if (!e.Token.empty()) return "malformed number";
-  char c = e.ExprText[static_cast<size_t>(e.Pos - 1)];
+  char c = *e.Scan;
   return c == '+' || c == '-' ? "sign right after an operator" : "character not allowed";
 }
 

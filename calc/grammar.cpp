@@ -59,6 +59,7 @@ void EvaluateExpression(TZEMathParse& e, double& result) {
   }
   if (e.Pos >= 0) CopyReal(e.LastResult, e.DefaultValue);  // the previous one failed
   e.Pos = 1;
+  e.Scan = e.ExprText.c_str();
   Fpu(e).FailOnPendingFlag();  // a flag the host left up ends it before it starts
   if (!FitsPos(e.ExprText)) FailSyntax(e, "text longer than 32,766 characters");
   e.Running->Depth = 0;
@@ -90,7 +91,7 @@ void ParseSum(TZEMathParse& e, double& result) {
       op = Op::Sub;
     else
       break;
-    NextTermToken(e);  // speed (step 4): the number scan expanded here
+    NextToken(e);
     operand = &right;
   }
   --depth;
@@ -99,9 +100,9 @@ void ParseSum(TZEMathParse& e, double& result) {
 namespace {
 
 // "*" and "/" are operator tokens, "div" and "mod" names.
-// speed (step 4): each kind is tested for its own only, so a "+" ends the
-// product after two tests.
-Op ProductOp(const TZEMathParse& e) {
+// speed (steps 4 and 11): each kind is tested for its own only, so a "+"
+// ends the product after two tests, which are expanded in place.
+[[gnu::always_inline]] inline Op ProductOp(const TZEMathParse& e) {
   if (e.TokenKind == tokOperator) {
     if (TokenIs(e, '*')) return Op::Mul;
     if (TokenIs(e, '/')) return Op::Div;

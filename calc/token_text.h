@@ -1,10 +1,12 @@
-// The text of the current token. A token is set once per scan step and
-// compared several times, so the text lives in a buffer inside the element:
-// setting it copies a few bytes with fixed-size moves and calls nothing, and
-// comparing it with a constant text is a length test and a few bytes (one
-// comparison for a one-byte text). A token longer than the buffer (a very
-// long number or name) moves to a heap block, which is then kept for later
-// tokens. During an evaluation that allocation never throws: when the room
+// The text of the current token. Most tokens are a stretch of the text being
+// scanned, which stays where it is while the evaluation reads the token, so
+// the token only refers to it: setting it copies nothing. A token whose text
+// is not written so in the expression (a name with capitals, lower-cased; a
+// number with blanks in its exponent, without them) is copied into the
+// token's own buffer, with fixed-size moves that call nothing. Comparing it
+// with a constant text is a length test and a few bytes (one comparison for a
+// one-byte text). A copy longer than the buffer moves to a heap block, which
+// is then kept for later tokens. During an evaluation that allocation never throws: when the room
 // cannot be had, the setter ends the evaluation with exhausted memory
 // through the exit it was given (outside one it throws std::bad_alloc).
 // The block comes from malloc, not from a nothrow new: the C++ runtime's
@@ -38,6 +40,7 @@ class TTokenText {
   ~TTokenText() { std::free(heap_); }
 
   const char* data() const { return data_; }
+  const char* end() const { return data_ + size_; }
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   char operator[](size_t i) const { return data_[i]; }
@@ -52,41 +55,52 @@ class TTokenText {
   // runs, null otherwise.
   FailureExit* NoMemoryExit = nullptr;
 
-  // The text := the n bytes at s.
-  void Assign(const char* s, size_t n) {
-    if (n > capacity_) Grow(n);
-    CopyBytes(data_, s, n);
+  // The text := the n bytes at s, referred to where they are: they must stay
+  // there, unchanged, for as long as the token is read.
+  // speed (step 9): a token refers to the text instead of copying it.
+  void Refer(const char* s, size_t n) {
+    data_ = s;
     size_ = static_cast<uint32_t>(n);
     single_ = n == 1 ? static_cast<unsigned char>(s[0]) : kNotSingle;
   }
-  // The text := the one byte c.
-  void AssignOne(char c) {
-    data_[0] = c;  // the buffer always has room for one byte
+  // The text := the one byte at s, referred to.
+  void ReferOne(const char* s) {
+    data_ = s;
     size_ = 1;
-    single_ = static_cast<unsigned char>(c);
+    single_ = static_cast<unsigned char>(*s);
   }
+
+  // The text := a copy of the n bytes at s, in the token's own buffer.
+  void Assign(const char* s, size_t n) {
+    if (n > capacity_) Grow(n, 0);
+    CopyBytes(buffer_, s, n);
+    data_ = buffer_;
+    size_ = static_cast<uint32_t>(n);
+    single_ = n == 1 ? static_cast<unsigned char>(s[0]) : kNotSingle;
+  }
+  // Appends to a copied text (Assign first).
   void Append(const char* s, size_t n) {
-    if (n > capacity_ - size_) Grow(size_ + n);
-    CopyBytes(data_ + size_, s, n);
+    if (n > capacity_ - size_) Grow(size_ + n, size_);
+    CopyBytes(buffer_ + size_, s, n);
     size_ += static_cast<uint32_t>(n);
     NoteSingle();
   }
   void push_back(char c) {
-    if (size_ == capacity_) Grow(size_ + 1);
-    data_[size_++] = c;
+    if (size_ == capacity_) Grow(size_ + 1, size_);
+    buffer_[size_++] = c;
     NoteSingle();
   }
-  // Changes each byte c of the text to table[c].
+  // Changes each byte c of a copied text to table[c].
   void Translate(const uint8_t (&table)[256]) {
-    for (uint32_t i = 0; i < size_; ++i) data_[i] = static_cast<char>(table[static_cast<unsigned char>(data_[i])]);
+    for (uint32_t i = 0; i < size_; ++i) buffer_[i] = static_cast<char>(table[static_cast<unsigned char>(buffer_[i])]);
     NoteSingle();
   }
 
-  // A text of at most 8 bytes as one number, its first byte lowest and zero
-  // bytes after its end. The buffer always has 8 bytes to read.
+  // A copied text of at most 8 bytes as one number, its first byte lowest
+  // and zero bytes after its end. The buffer always has 8 bytes to read.
   uint64_t Packed() const {
     uint64_t key;
-    std::memcpy(&key, data_, sizeof key);
+    std::memcpy(&key, buffer_, sizeof key);
     return size_ >= 8 ? key : key & ((uint64_t{1} << (8 * size_)) - 1);
   }
 
@@ -100,7 +114,7 @@ class TTokenText {
   static constexpr uint32_t kInline = 32;
   static constexpr uint32_t kNotSingle = 0x100;  // no byte: the text is not one byte long
 
-  void NoteSingle() { single_ = size_ == 1 ? static_cast<unsigned char>(data_[0]) : kNotSingle; }
+  void NoteSingle() { single_ = size_ == 1 ? static_cast<unsigned char>(buffer_[0]) : kNotSingle; }
 
   // Copies n bytes with moves of fixed size (two that may overlap), reading
   // nothing outside [s, s + n); a library call only past 16 bytes.
@@ -128,29 +142,31 @@ class TTokenText {
     }
   }
 
-  // Room for at least n bytes, keeping the first size_ of them.
+  // Room for at least n bytes in the own buffer, keeping its first keep.
   // speed (step 7): out of line, its failure ending the evaluation from
   // here, so that the setters' callers, the tokenizer's hottest code, hold
   // nothing for the case.
-  [[gnu::noinline, gnu::cold]] void Grow(size_t n) {
+  [[gnu::noinline, gnu::cold]] void Grow(size_t n, size_t keep) {
     size_t capacity = capacity_ * 2 > n ? capacity_ * 2 : n;
     char* block = static_cast<char*>(std::malloc(capacity));
     if (!block) {
       if (NoMemoryExit) TakeFailureExit(*NoMemoryExit, errOutOfMemory, "out of memory");
       throw std::bad_alloc();
     }
-    std::memcpy(block, data_, size_);
+    std::memcpy(block, buffer_, keep);
     std::free(heap_);
     heap_ = block;
+    buffer_ = block;
     data_ = block;
     capacity_ = static_cast<uint32_t>(capacity);
   }
 
-  char* data_ = inline_;
+  const char* data_ = inline_;  // the text: in the scanned text, or buffer_
+  char* buffer_ = inline_;      // the own buffer: inline_, or heap_
   uint32_t size_ = 0;
   uint32_t capacity_ = kInline;
   uint32_t single_ = kNotSingle;  // the byte of a one-byte text, so Is is one comparison
-  char* heap_ = nullptr;          // owned; data_ points into it once the text outgrew inline_
+  char* heap_ = nullptr;          // owned; buffer_ once a copy outgrew inline_
   char inline_[kInline] = {};
 };
 

@@ -2,9 +2,10 @@
 // It relies on the text ending with the end mark (or, failing that, on the
 // string's terminating zero): neither belongs to any character class that a
 // scanning loop takes, so no loop ever reads past the text. It lives in this
-// header so that NextToken is expanded into every grammar level that reads a
-// token (a call per token would cost more than scanning most tokens does);
-// the scans of numbers, exponents and names stay calls of their own.
+// header so that NextToken, with the number scan, is expanded into every
+// grammar level that reads a token (a call per token would cost more than
+// scanning most tokens does); the scans of exponents and names stay calls of
+// their own.
 //
 // Failures leave through the evaluation's failure exit. Own nothing in this
 // file's frames; keep what must outlive a failure in the evaluation; a host
@@ -81,7 +82,7 @@ inline bool IsSign(char c) { return c == '+' || c == '-'; }
 inline const char* ScanOperator(TZEMathParse& e, const char* p) {
   const char* next = SkipBlanks(p + 1);
   if (!IsSign(*next)) {
-    e.Token.AssignOne(*p);
+    e.Token.ReferOne(p);
     e.TokenKind = tokOperator;
   } else {
     e.Token.clear();
@@ -92,23 +93,31 @@ inline const char* ScanOperator(TZEMathParse& e, const char* p) {
 
 // The exponent of a number, entered on its "E" or "e" with the mantissa in
 // Token: the letter as written, an optional sign, digits. Blanks may stand
-// after the letter and after the sign; none is kept.
+// after the letter and after the sign; none is kept: a token with blanks is
+// copied without them, any other refers to the text.
 [[gnu::noinline]] inline const char* ScanExponent(TZEMathParse& e, const char* p) {
   TTokenText& token = e.Token;
-  token.push_back(*p);
+  const char* const letter = p;
   p = SkipBlanks(p + 1);
+  const char* sign = nullptr;
   if (IsSign(*p)) {
-    token.push_back(*p);
+    sign = p;
     p = SkipBlanks(p + 1);
   }
-  if (ClassOf(p) != ccDigit) {  // malformed exponent: what was taken stays in Token
-    e.TokenKind = tokNone;
-    return p;
+  const char* const digits = p;
+  bool malformed = ClassOf(p) != ccDigit;  // what was taken stays in Token
+  if (!malformed) p = SkipDigits(p);
+  const char* const last = sign ? sign : letter;  // the last character kept before the digits
+  bool written = letter == token.end() && (!sign || sign == letter + 1) && last + 1 == digits;
+  if (written) {  // as the text has it, without a blank
+    token.Refer(token.data(), static_cast<size_t>((malformed ? last + 1 : p) - token.data()));
+  } else {
+    token.Assign(token.data(), token.size());
+    token.push_back(*letter);
+    if (sign) token.push_back(*sign);
+    if (!malformed) token.Append(digits, static_cast<size_t>(p - digits));
   }
-  const char* start = p;
-  p = SkipDigits(p);
-  token.Append(start, static_cast<size_t>(p - start));
-  e.TokenKind = tokReal;
+  e.TokenKind = malformed ? tokNone : tokReal;
   return p;
 }
 
@@ -116,27 +125,25 @@ inline const char* ScanOperator(TZEMathParse& e, const char* p) {
 // exponent, with blanks allowed before and after the exponent letter and
 // after its sign, none of them kept in Token. Without an exponent the number
 // ends after the blanks that follow it; with one, right after its last digit.
-[[gnu::always_inline]] inline const char* ScanNumberInline(TZEMathParse& e, const char* p) {
+// speed (step 11): expanded wherever a token is read.
+[[gnu::always_inline]] inline const char* ScanNumber(TZEMathParse& e, const char* p) {
   const char* start = p;
   p = SkipDigits(p);
   uint8_t kind = tokInteger;
   if (*p == '.') {
     p = SkipDigits(p + 1);
     if (p - start == 1) {  // a point without digits: no exponent is looked for
-      e.Token.Assign(start, 1);
+      e.Token.Refer(start, 1);
       e.TokenKind = tokNone;
       return p;
     }
     kind = tokReal;
   }
-  e.Token.Assign(start, static_cast<size_t>(p - start));
+  e.Token.Refer(start, static_cast<size_t>(p - start));
   e.TokenKind = kind;
   p = SkipBlanks(p);
   return *p == 'E' || *p == 'e' ? ScanExponent(e, p) : p;
 }
-
-// The same, as a call: what most sites expand.
-[[gnu::noinline]] inline const char* ScanNumber(TZEMathParse& e, const char* p) { return ScanNumberInline(e, p); }
 
 // A name start, then letters, digits, "_" and bytes 192 to 255, with only the
 // ASCII capitals lower-cased.
@@ -146,6 +153,8 @@ inline const char* ScanOperator(TZEMathParse& e, const char* p) {
   do capitals |= ClassOf(p) == ccUpper;
   while (ClassOf(++p) >= ccDigit);
   TTokenText& token = e.Token;
+  // Copied, never referred to: function names are looked up by the packed
+  // form of the token's own buffer.
   token.Assign(start, static_cast<size_t>(p - start));
   if (capitals) token.Translate(kAsciiLower);
   e.TokenKind = tokName;
@@ -154,41 +163,33 @@ inline const char* ScanOperator(TZEMathParse& e, const char* p) {
 
 }  // namespace scan
 
-// Scans from Pos: leaves the token's text in Token and its kind in TokenKind
-// and moves Pos past what it consumed. Never raises; what it cannot use comes
-// back as tokNone. Each case sets both Token and TokenKind, so that neither is
-// written twice for a token. With kNumberInline the number scan is expanded
-// in place instead of called (see NextTermToken).
-// speed (step 4): kNumberInline, and each field set once.
-template <bool kNumberInline = false>
+// Scans from Scan (the address of Pos): leaves the token's text in Token and
+// its kind in TokenKind and moves Scan past what it consumed. Never raises;
+// what it cannot use comes back as tokNone. Each case sets both Token and
+// TokenKind, so that neither is written twice for a token.
+// speed (step 4): each field set once.
 [[gnu::always_inline]] inline void NextToken(TZEMathParse& e) {
-  const char* const text = e.ExprText.c_str();
-  const char* p = scan::SkipBlanks(text + (e.Pos - 1));
+  const char* p = scan::SkipBlanks(e.Scan);
   switch (scan::ClassOf(p)) {
     case scan::ccEnd:  // stays on the end mark, so every later call ends here too
       e.Token.clear();
       e.TokenKind = tokEnd;
       break;
     case scan::ccPunct:
-      e.Token.AssignOne(*p++);
+      e.Token.ReferOne(p++);
       e.TokenKind = tokPunct;
       break;
     case scan::ccOperator: p = scan::ScanOperator(e, p); break;
     case scan::ccPoint:
-    case scan::ccDigit: p = kNumberInline ? scan::ScanNumberInline(e, p) : scan::ScanNumber(e, p); break;
+    case scan::ccDigit: p = scan::ScanNumber(e, p); break;
     case scan::ccUpper:
     case scan::ccLetter: p = scan::ScanName(e, p); break;
-    default:  // unlisted: tokNone, and Pos stays on the character
+    default:  // unlisted: tokNone, and the scan stays on the character
       e.Token.clear();
       e.TokenKind = tokNone;
       break;
   }
-  e.Pos = static_cast<int16_t>(p - text + 1);
+  e.Scan = p;
 }
-
-// NextToken for the token after a "+" or "-" of a sum: the start of a term,
-// most often a number, so the number scan is expanded there, the one site
-// that every term of a long sum passes.
-[[gnu::always_inline]] inline void NextTermToken(TZEMathParse& e) { NextToken<true>(e); }
 
 }  // namespace zemath

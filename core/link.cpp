@@ -24,14 +24,18 @@ void InstallDispatcher() {
 }
 
 void StandardDispatcher(const TEventLink& first, TData& value) {
+  if (!IsConnected(first)) return;
+  first.Handler(first.Target, &value, first.Index);
+  if (value.Kind & dkForward) ForwardAfter(value);
+}
+
+void ForwardAfter(TData& value) {
   // A loop, not recursion: a forwarding chain of any length runs in one frame.
-  const TEventLink* link = &first;
-  while (IsConnected(*link)) {
-    link->Handler(link->Target, &value, link->Index);
-    if (!(value.Kind & dkForward)) return;
+  while (value.Kind & dkForward) {
     value.Kind &= ~dkForward;
-    if (!value.NextLink) return;
-    link = value.NextLink;
+    const TEventLink* link = value.NextLink;
+    if (!link || !IsConnected(*link)) return;
+    link->Handler(link->Target, &value, link->Index);
   }
 }
 

@@ -46,8 +46,22 @@ void InstallDispatcher();
 // Calls the link's handler, then follows NextLink while a handler leaves
 // dkForward set (clearing it each time), until a link is unconnected.
 void StandardDispatcher(const TEventLink& link, TData& value);
+// StandardDispatcher after the first handler has run: the forward step.
+void ForwardAfter(TData& value);
 
 TEventLink MakeLink(TLinkHandler handler, void* target, uint16_t index);
-inline void FireLink(const TEventLink& link, TData& value) { LinkDispatcher(link, value); }
+
+// Fires the link through LinkDispatcher.
+// speed (step 10): when that is the standard dispatcher, as it is once a
+// project exists, its first step is taken here, and only a value a handler
+// marked for forwarding goes on to the rest of it.
+inline void FireLink(const TEventLink& link, TData& value) {
+  if (LinkDispatcher != StandardDispatcher) {
+    LinkDispatcher(link, value);
+  } else if (IsConnected(link)) {
+    link.Handler(link.Target, &value, link.Index);
+    if (value.Kind & dkForward) ForwardAfter(value);
+  }
+}
 
 }  // namespace zemath

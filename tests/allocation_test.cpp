@@ -243,20 +243,24 @@ TEST_F(Allocations, NoneForFailingRequests) {
   }
 }
 
-// A token longer than the token buffer needs a block: a long literal, a long
-// exponent, a long name with capitals. When the block cannot be had, the
-// request fails with error kind 1 (the name, which is no function, would
-// otherwise be a syntax error) and the library goes on: the same request
-// with memory gives its own outcome.
+// A token is a stretch of the text, copied only where the token is not
+// written so in the expression: a name with capitals (lower-cased), a number
+// with a blank in its exponent. Such a copy longer than the token buffer
+// needs a block. When the block cannot be had, the request fails with error
+// kind 1 (the name, which is no function, would otherwise be a syntax error)
+// and the library goes on: the same request with memory gives its own
+// outcome. A long literal written without blanks needs no block at all.
 TEST_F(Allocations, ALongTokenWithoutMemoryIsAnError) {
   struct Row {
     std::string text;
+    bool copied;         // the token needs a block
     int kindWithMemory;  // -1: a result, 1.5
   };
   const Row rows[] = {
-      {"0.5" + std::string(60, '0') + " + 1", -1},
-      {"1.5e-" + std::string(40, '0'), -1},
-      {"A" + std::string(60, 'B') + " + 1", 0},
+      {"1.5e -" + std::string(40, '0'), true, -1},
+      {"A" + std::string(60, 'B') + " + 1", true, 0},
+      {"0.5" + std::string(60, '0') + " + 1", false, -1},
+      {"1.5e-" + std::string(40, '0'), false, -1},
   };
   double real = zemath::bench::kRequestValue;
   const TDllData request = {dkReal, {0}, &real};
@@ -268,15 +272,17 @@ TEST_F(Allocations, ALongTokenWithoutMemoryIsAnError) {
     long n;
     {
       AllocationWindow window;
-      failNext = true;  // the token's block
+      failNext = true;  // the token's block, if it needs one
       Lib().doWork(&request, 0);
       n = window.Made();
     }
-    EXPECT_GE(n, 1);
-    EXPECT_EQ(events.errors, 1);
-    EXPECT_EQ(events.errorKind, 1);
-    events = Events();
-    Lib().doWork(&request, 0);
+    EXPECT_EQ(n, row.copied ? 1 : 0);
+    if (row.copied) {
+      EXPECT_EQ(events.errors, 1);
+      EXPECT_EQ(events.errorKind, 1);
+      events = Events();
+      Lib().doWork(&request, 0);
+    }
     if (row.kindWithMemory < 0) {
       EXPECT_EQ(events.results, 1);
       EXPECT_EQ(events.result, 1.5);

@@ -175,12 +175,17 @@ TEST(FlatRecord, FromFlatCopiesTheValue) {
   FlatToData({dkString, {}, nullptr}, value);
   EXPECT_EQ(value.StrValue, nullptr);  // the empty text
 
-  // Other kinds read nothing from ValuePtr.
+  // Other kinds read nothing from ValuePtr. The conversion is inline: GCC,
+  // seeing the address constant here, warns of the reads the kinds never
+  // reach.
   const void* unreadable = reinterpret_cast<const void*>(uintptr_t{1});
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
   for (uint8_t kind : {uint8_t{dkNone}, uint8_t{dkArray}, uint8_t{dkMatrix}, uint8_t{0x81}, uint8_t{5}}) {
     FlatToData({kind, {}, unreadable}, value);
     EXPECT_EQ(value.Kind, kind);
   }
+#pragma GCC diagnostic pop
 }
 
 TEST(FlatRecord, ToFlatPointsIntoTheValue) {

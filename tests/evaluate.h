@@ -78,6 +78,7 @@ inline std::string Describe(const Expect& x) { return Describe(Outcome{x.ok, x.b
     std::memcpy(&out.bits, &r, sizeof r);
     out.ok = true;
   } else {
+    e.SyncPos();
     out.code = ev.Exit.code;
   }
   e.Running = nullptr;

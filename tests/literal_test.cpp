@@ -67,7 +67,7 @@ std::vector<std::string> RealTokens(std::string_view text, bool* whole = nullptr
   TZEMathParse e;
   e.ExprText.assign(text);
   e.ExprText += kEndMark;
-  e.Pos = 1;
+  e.Scan = e.ExprText.c_str();
   std::vector<std::string> reals;
   size_t count = 0;
   bool allReal = true;

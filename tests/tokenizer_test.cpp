@@ -27,10 +27,11 @@ std::vector<Tok> Scan(std::string_view text, size_t calls) {
   TZEMathParse e;
   e.ExprText.assign(text);
   e.ExprText += kEndMark;
-  e.Pos = 1;
+  e.Scan = e.ExprText.c_str();
   std::vector<Tok> out;
   for (size_t i = 0; i < calls; ++i) {
     NextToken(e);
+    e.SyncPos();
     out.push_back({e.TokenKind, e.Token, e.Pos});
   }
   return out;
@@ -76,6 +77,10 @@ const ScanRow kScanRows[] = {
     {"2E 3", {{tokReal, "2E3", 5}}},
     {"2 E + 3 ", {{tokReal, "2E+3", 8}, {tokEnd, "", 9}}},
     {"1e-07+", {{tokReal, "1e-07", 6}, {tokOperator, "+", 7}}},
+    {"1.5e -2", {{tokReal, "1.5e-2", 8}}},  // each place a blank may stand, alone
+    {"1.5e- 2", {{tokReal, "1.5e-2", 8}}},
+    {"1.5 e-2", {{tokReal, "1.5e-2", 8}}},
+    {"1.5e 2", {{tokReal, "1.5e2", 7}}},
     {"1.2.3", {{tokReal, "1.2", 4}, {tokReal, ".3", 6}}},
     {"5div2", {{tokInteger, "5", 2}, {tokName, "div2", 6}}},
 
@@ -88,6 +93,8 @@ const ScanRow kScanRows[] = {
     {"1e--3", {{tokNone, "1e-", 4}}},
     {"3 e x", {{tokNone, "3e", 5}, {tokName, "x", 6}}},
     {"4e+ +1", {{tokNone, "4e+", 5}}},
+    {"4e +x", {{tokNone, "4e+", 5}, {tokName, "x", 6}}},
+    {"4 e+x", {{tokNone, "4e+", 5}, {tokName, "x", 6}}},
 
     // Names: ASCII capitals lower-cased, bytes 192 to 255 kept as they are.
     {"PI", {{tokName, "pi", 3}}},
@@ -159,11 +166,13 @@ TEST(NextToken, ReachesTheEndOfTheLongestText) {
   e.ExprText.assign(kMaxExprLength - 1, ' ');
   e.ExprText += '7';
   e.ExprText += kEndMark;
-  e.Pos = 1;
+  e.Scan = e.ExprText.c_str();
   NextToken(e);
+  e.SyncPos();
   EXPECT_EQ(e.TokenKind, tokInteger);
   EXPECT_EQ(e.Pos, int(kMaxExprLength) + 1);
   NextToken(e);
+  e.SyncPos();
   EXPECT_EQ(e.TokenKind, tokEnd);
   EXPECT_EQ(e.Pos, int(kMaxExprLength) + 1);
 }

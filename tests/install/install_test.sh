@@ -1,29 +1,37 @@
 #!/usr/bin/env bash
 # The release as a host developer gets it: each target's release build
 # installed into a temporary prefix, and each archive unpacked into another
-# folder; in each of them the C example host is built and run against only
-# the files found there:
-#   Linux:   through find_package(zemath) and through pkg-config;
-#   Windows: with mingw through find_package (libzemath.dll.a), and as an
+# folder. In each place every example the README there builds is built and
+# run with the README's own command lines, against only the files found
+# there:
+#   Linux:   the C example as C and as C++, the environment host, both
+#            through CMake and pkg-config, and the Pascal example in both
+#            forms;
+#   Windows: the same with mingw, and Pascal for Win32, under wine; and an
 #            MSVC-ABI program (clang in MSVC mode, lld-link under /SAFESEH)
-#            through zemath.lib, both under wine.
+#            through zemath.lib.
 # Each place is also checked for its layout, a stripped library with exactly
 # its exports (and on Windows only system imports), the installed zecalc
-# finding the installed library, and zemath.h's MSVC branch; and the Pascal
-# example is built from the place's units and run.
+# finding the installed library, the header's version, the package's
+# refusals and zemath.h's MSVC branch. Last, each build is packed again and
+# must give its archive's bytes.
 #   install_test.sh LINUX_BUILD WINDOWS_BUILD PACKAGE_DIR
 # (scripts/package.sh makes the builds and the archives.) The builds are
 # both 32-bit (linux-i386, mingw-i686: the linux-i386 and win32 archives) or
-# both x86-64 (linux-x86_64, mingw-x86_64: linux-x86_64 and win64; Win64
-# programs under scripts/wine64).
+# both x86-64 (linux-x86_64, mingw-x86_64: the linux-x86_64 and win64
+# archives, whose README blocks are the x86-64 ones; the Win64 programs run
+# under scripts/wine64, which stands in for wine and winepath there).
 set -uo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 here="$root/tests/install"
 linux_build=$1 windows_build=$2 packages=$3
 . "$root/scripts/setup.sh"
-zemath_require cmake ninja-build g++-multilib g++-mingw-w64-i686 wine wine32:i386 clang llvm-14 lld-14 \
-  pkg-config || exit 1
+zemath_require cmake ninja-build make g++-multilib g++-mingw-w64-i686 wine wine32:i386 clang llvm-14 lld-14 \
+  pkg-config zip || exit 1
+# Free Pascal for the README's Pascal lines, which tests/install/fpc runs.
 . "$root/bindings/pascal/setup.sh"
+zemath_require_fpc || exit 1
+export ZEMATH_FPC_DIR=$zemath_fpc_dir
 
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
@@ -33,27 +41,29 @@ failed=0
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$linux_build/CMakeCache.txt")"
 [[ -n $version ]] || { echo "no project version in $linux_build/CMakeCache.txt" >&2; exit 2; }
 
-# What differs between the widths: toolchains, archive names, compilers and
-# the wine of each.
+# What differs between the widths: toolchains, compilers, the README's block
+# names and the wine of each.
+shims=
 if grep -q '^CMAKE_TOOLCHAIN_FILE:FILEPATH=.*/linux-x86_64\.cmake$' "$linux_build/CMakeCache.txt"; then
-  bits=64 linux_name=linux-x86_64 windows_name=win64 mingw=x86_64-w64-mingw32 other=linux-i386
-  mingw_toolchain=mingw-x86_64
+  bits=64 linux_name=linux-x86_64 mingw=x86_64-w64-mingw32 other_bits=32
   msvc_target=x86_64-pc-windows-msvc dlltool_machine=i386:x86-64 safeseh=
-  wine=("$root/scripts/wine64") fpc=(/usr/lib/x86_64-linux-gnu/fpc/3.2.2/ppcx64)
-  fpc_linux=(-Fu/usr/lib/x86_64-linux-gnu/fpc/3.2.2/units/x86_64-linux/rtl -Fl/usr/lib/x86_64-linux-gnu)
-  fpc_windows=(-Twin64 "-Fu$zemath_fpc_dir/win64")
+  on_linux="on Linux x86-64" with_mingw="with mingw for Win64" pascal_windows=Win64
+  wine=("$root/scripts/wine64")
   zemath_require g++-mingw-w64-x86-64-posix || exit 1
   . "$root/scripts/wine64_setup.sh"
   zemath_require_wine64 || exit 1
+  # The README's wine and winepath, for the blocks: the private 64-bit wine.
+  shims="$tmp/shims:"
+  mkdir -p "$tmp/shims"
+  printf '#!/bin/sh\nexec "%s" "$@"\n' "$root/scripts/wine64" >"$tmp/shims/wine"
+  printf '#!/bin/sh\nexec "%s" winepath "$@"\n' "$root/scripts/wine64" >"$tmp/shims/winepath"
+  chmod +x "$tmp/shims/wine" "$tmp/shims/winepath"
 else
-  bits=32 linux_name=linux-i386 windows_name=win32 mingw=i686-w64-mingw32 other=linux-x86_64
-  mingw_toolchain=mingw-i686
+  bits=32 linux_name=linux-i386 mingw=i686-w64-mingw32 other_bits=64
   msvc_target=i686-pc-windows-msvc dlltool_machine=i386 safeseh=/safeseh
-  wine=(wine) fpc=("$zemath_fpc_dir/ppc386")
-  fpc_linux=(-Fu/usr/lib/i386-linux-gnu/fpc/3.2.2/units/i386-linux/rtl -Fl/usr/lib32)
-  fpc_windows=(-Twin32 "-Fu$zemath_fpc_dir/win32")
+  on_linux="on Linux" with_mingw="with mingw" pascal_windows=Win32
+  wine=(wine)
 fi
-zemath_require_fpc || exit 1
 
 pass() { passed=$((passed + 1)); }
 fail() {
@@ -102,29 +112,36 @@ has_files() {
 no_debug_sections() { ! "$@" | grep -q '\.debug_'; }
 
 example_output=$'result 9\nerror 0\n'
-cmake_flags=(-G Ninja -DEXAMPLE="$root/tools/example_host.c")
+twice="$example_output$example_output"
 
-# pascal_example WHERE TARGET PREFIX RUN...: the Pascal example built in both
-# forms from PREFIX/share/zemath/pascal alone, against PREFIX's library, and
-# run with RUN (the run-time form finds the library by its plain name).
-pascal_example() {
-  local where=$1 target=$2 prefix=$3 work form flags exe=
-  shift 3
-  work="$(mktemp -d "$tmp/work.XXXX")"
-  if [[ $target == Linux ]]; then
-    flags=("${fpc_linux[@]}" -Tlinux "-Fl$(dirname "$(gcc -m$bits -print-libgcc-file-name)")"
-      "-Fl$prefix/lib" "-k-rpath=$prefix/lib")
+# readme_block README NAME: the lines of README's sh block whose first line
+# is "# NAME".
+readme_block() {
+  awk -v name="# $2" '
+    /^```/ { if (found) exit; inside = !inside && $0 == "```sh"; first = 1; next }
+    inside && first { first = 0; found = ($0 == name); next }
+    inside && found { print }' "$1"
+}
+
+# readme_runs WHERE PREFIX NAME EXPECTED: the README block NAME, run by bash
+# in an empty folder with ZEMATH set to PREFIX (and tests/install/fpc as
+# fpc), succeeds, and its output ends with EXPECTED, what the programs it
+# runs last print (carriage returns dropped: msvcrt's text mode adds them).
+# Its folder is left in $block_dir.
+readme_runs() {
+  local where=$1 prefix=$2 name=$3 expected=$4 lines
+  lines="$(readme_block "$prefix/share/doc/zemath/README.md" "$name")"
+  block_dir="$(mktemp -d "$tmp/block.XXXX")"
+  if [[ -z $lines ]]; then
+    echo "no sh block \"# $name\" in the README" >"$tmp/log"
+  elif env -C "$block_dir" ZEMATH="$prefix" PATH="$shims$here:$PATH" bash -euo pipefail -c "$lines" \
+    >"$tmp/log" 2>&1 && [[ $(tr -d '\r' <"$tmp/log") == *"${expected%$'\n'}" ]]; then
+    pass
+    return
   else
-    flags=("${fpc_windows[@]}")
-    exe=.exe
+    { echo "expected at the end:"; printf '%s' "$expected"; } >>"$tmp/log"
   fi
-  for form in static runtime; do
-    mkdir -p "$work/$form"
-    step "$where, $target: the Pascal example builds, $form form" "${fpc[@]}" -n -O2 -vew "${flags[@]}" \
-      $([[ $form == runtime ]] && echo -dZEMATH_RUNTIME) "-Fu$prefix/share/zemath/pascal" "-FU$work/$form" \
-      "-o$work/example_$form$exe" "$prefix/share/zemath/pascal/example.pas"
-    prints "$where, $target: the Pascal example, $form form" "$example_output" "$@" "$work/example_$form$exe"
-  done
+  fail "$where: the README's \"$name\""
 }
 
 linux_checks() {
@@ -134,7 +151,9 @@ linux_checks() {
     lib/libzemath.so "lib/libzemath.so.$version" lib/cmake/zemath/zemathConfig.cmake \
     lib/cmake/zemath/zemathConfigVersion.cmake lib/pkgconfig/zemath.pc \
     share/doc/zemath/README.md share/doc/zemath/LICENSE share/doc/zemath/THIRD-PARTY-NOTICES.txt \
-    share/zemath/pascal/zemath.pas share/zemath/pascal/example.pas
+    share/zemath/pascal/zemath.pas share/zemath/examples/example_host.c \
+    share/zemath/examples/example_env_host.c share/zemath/examples/example.pas \
+    share/zemath/examples/CMakeLists.txt
   prints "$where, Linux: libzemath.so.1 is the SONAME link" "libzemath.so.$version"$'\n' \
     readlink "$prefix/lib/libzemath.so.1"
   step "$where, Linux: the SONAME" grep -q 'SONAME.*\[libzemath\.so\.1\]' \
@@ -157,32 +176,26 @@ linux_checks() {
     fail "$where, Linux: zecalc --version of a library without a version"
   fi
 
-  # find_package: the imported target, its run path into PREFIX/lib.
-  step "$where, Linux: find_package(zemath) configures" cmake -S "$here/consumer" -B "$work/cmake" \
-    "${cmake_flags[@]}" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$linux_name.cmake" -DCMAKE_PREFIX_PATH="$prefix"
-  step "$where, Linux: find_package(zemath) builds" cmake --build "$work/cmake"
-  prints "$where, Linux: the find_package host" "$example_output" "$work/cmake/example_host"
+  step "$where, Linux: zemath.h states the version" cmake -DCOMPILER=gcc -DFLAGS=-m$bits \
+    -DVERSION="$version" -DHEADERS="$prefix/include/zemath.h" -DWORK_DIR="$work" \
+    -P "$root/tests/version_header.cmake"
+
+  readme_runs "$where, Linux" "$prefix" "C and C++ $on_linux" "$twice"
+  readme_runs "$where, Linux" "$prefix" "The environment interface $on_linux" "$example_output"
+  readme_runs "$where, Linux" "$prefix" "CMake $on_linux" "$twice"
+  readme_runs "$where, Linux" "$prefix" "pkg-config $on_linux" "$example_output"
+  readme_runs "$where, Linux" "$prefix" "Pascal $on_linux" "$twice"
+
   # The version file: another major version, or a consumer of the other
   # width, is refused.
   refused "$where, Linux: find_package(zemath 2) is refused" "version: $version\$" \
-    cmake -S "$here/consumer" -B "$work/v2" "${cmake_flags[@]}" -DZEMATH_WANTED=2 \
+    cmake -S "$here/consumer" -B "$work/v2" -DZEMATH_WANTED=2 \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$linux_name.cmake" -DCMAKE_PREFIX_PATH="$prefix"
-  refused "$where, Linux: a consumer of the other width is refused" "version: $version (${bits}bit)" \
-    cmake -S "$here/consumer" -B "$work/other" "${cmake_flags[@]}" -DCMAKE_PREFIX_PATH="$prefix" \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$other.cmake"
-
-  # pkg-config, with nothing but this prefix's file to find.
-  local flags
-  if flags="$(PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" pkg-config --cflags --libs zemath 2>"$tmp/log")"; then
-    step "$where, Linux: pkg-config builds" gcc -m$bits -o "$work/pc_host" "$root/tools/example_host.c" \
-      $flags -Wl,-rpath,"$prefix/lib"
-  else
-    fail "$where, Linux: pkg-config finds zemath"
-  fi
-  prints "$where, Linux: the pkg-config host" "$example_output" "$work/pc_host"
+  refused "$where, Linux: the examples as a $other_bits-bit build are refused" "version: $version (${bits}bit)" \
+    cmake -S "$prefix/share/zemath/examples" -B "$work/other" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_C_FLAGS=-m$other_bits
   prints "$where, Linux: pkg-config's version" "$version"$'\n' \
     env PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" pkg-config --modversion zemath
-  pascal_example "$where" Linux "$prefix" env LD_LIBRARY_PATH="$prefix/lib"
 }
 
 # zemath.h's MSVC branch: clang in MSVC mode with __clang__ taken away
@@ -226,40 +239,34 @@ windows_checks() {
     include/zemath.h lib/libzemath.dll.a lib/zemath.lib lib/zemath.def \
     lib/cmake/zemath/zemathConfig.cmake lib/cmake/zemath/zemathConfigVersion.cmake \
     lib/pkgconfig/zemath.pc share/doc/zemath/README.md share/doc/zemath/LICENSE \
-    share/doc/zemath/THIRD-PARTY-NOTICES.txt \
-    share/zemath/pascal/zemath.pas share/zemath/pascal/example.pas
+    share/doc/zemath/THIRD-PARTY-NOTICES.txt share/zemath/pascal/zemath.pas \
+    share/zemath/examples/example_host.c share/zemath/examples/example_env_host.c \
+    share/zemath/examples/example.pas share/zemath/examples/CMakeLists.txt
   step "$where, Windows: stripped" no_debug_sections $mingw-objdump -h "$prefix/bin/zemath.dll"
   step "$where, Windows: exactly the eight exports, system imports only" cmake -DMODE=pe \
     -DTOOL=$mingw-objdump -DLIBRARY="$prefix/bin/zemath.dll" -P "$root/tests/host_exports.cmake"
   prints "$where, Windows: the installed zecalc" $'result 9\n' "${wine[@]}" "$prefix/bin/zecalc.exe" '2*%1 + 1' 4
-  winpath="$("${wine[@]}" winepath -w "$prefix/bin/zemath.dll" 2>/dev/null | tr -d '\r')"
+  winpath="$("${wine[@]}" winepath -w "$prefix/bin/zemath.dll" 2>/dev/null)"
   prints "$where, Windows: zecalc --version" \
     "zecalc $version"$'\n'"library $version.0 ($winpath)"$'\n' "${wine[@]}" "$prefix/bin/zecalc.exe" --version
 
+  step "$where, Windows: zemath.h states the version" cmake -DCOMPILER=$mingw-gcc \
+    -DVERSION="$version" -DHEADERS="$prefix/include/zemath.h" -DWORK_DIR="$work" \
+    -P "$root/tests/version_header.cmake"
+
   # The hosts find zemath.dll in PREFIX/bin through wine's search path only.
+  readme_runs "$where, Windows" "$prefix" "C and C++ $with_mingw, run under wine" "$twice"
+  readme_runs "$where, Windows" "$prefix" "The environment interface $with_mingw, run under wine" \
+    "$example_output"
+  readme_runs "$where, Windows" "$prefix" "CMake $with_mingw, run under wine" "$twice"
+  # mingw links the GNU import library through the imported target.
+  step "$where, Windows: the CMake hosts link libzemath.dll.a" \
+    grep -rqF "$prefix/lib/libzemath.dll.a" "$block_dir/build/CMakeFiles"
+  readme_runs "$where, Windows" "$prefix" "pkg-config $with_mingw, run under wine" "$example_output"
+  readme_runs "$where, Windows" "$prefix" "Pascal on $pascal_windows, run under wine" "$twice"
+
   local bin
-  bin="$("${wine[@]}" winepath -w "$prefix/bin" 2>/dev/null | tr -d '\r')"
-
-  # mingw through find_package: the imported target links libzemath.dll.a.
-  step "$where, Windows: find_package(zemath) configures with mingw" cmake -S "$here/consumer" \
-    -B "$work/cmake" "${cmake_flags[@]}" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$mingw_toolchain.cmake" \
-    -DCMAKE_PREFIX_PATH="$prefix"
-  step "$where, Windows: the mingw host links libzemath.dll.a" \
-    grep -q "libzemath\.dll\.a" "$work/cmake/build.ninja"
-  step "$where, Windows: find_package(zemath) builds with mingw" cmake --build "$work/cmake"
-  prints "$where, Windows: the mingw host" "$example_output" \
-    env WINEPATH="$bin" "${wine[@]}" "$work/cmake/example_host.exe"
-  # mingw through pkg-config: -lzemath finds libzemath.dll.a.
-  local flags
-  if flags="$(PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" pkg-config --cflags --libs zemath 2>"$tmp/log")"; then
-    step "$where, Windows: pkg-config builds with mingw" $mingw-gcc-posix \
-      -o "$work/pc_host.exe" "$root/tools/example_host.c" $flags
-  else
-    fail "$where, Windows: pkg-config finds zemath"
-  fi
-  prints "$where, Windows: the mingw pkg-config host" "$example_output" \
-    env WINEPATH="$bin" "${wine[@]}" "$work/pc_host.exe"
-
+  bin="$("${wine[@]}" winepath -w "$prefix/bin" 2>/dev/null)"
   # An MSVC-ABI host through zemath.lib: no C runtime, its own entry, and
   # /SAFESEH as 32-bit MSVC links have it (Win64 has no such table).
   step "$where, Windows: the MSVC-ABI host compiles" clang --target=$msvc_target -ffreestanding \
@@ -277,15 +284,15 @@ windows_checks() {
     env WINEPATH="$bin" "${wine[@]}" "$work/msvc_host.exe"
 
   msvc_header_checks "$where, Windows" "$prefix/include"
-  pascal_example "$where" Windows "$prefix" env WINEPATH="$bin" "${wine[@]}"
 }
 
 # Each place: the install of a release build, then the unpacked archive.
 for target in linux windows; do
-  build=$linux_build top="zemath-$version-$linux_name" archive="zemath-$version-$linux_name.tar.gz"
-  if [[ $target == windows ]]; then
-    build=$windows_build top="zemath-$version-$windows_name" archive="zemath-$version-$windows_name.zip"
-  fi
+  build=$linux_build
+  [[ $target == windows ]] && build=$windows_build
+  archive_name= archive_format=
+  . "$build/package/archive.sh"
+  top=$archive_name archive="$archive_name.$archive_format"
   if cmake --install "$build" --prefix "$tmp/install-$target" >"$tmp/log" 2>&1; then
     ${target}_checks installed "$tmp/install-$target"
   else
@@ -297,6 +304,18 @@ for target in linux windows; do
     ${target}_checks "$archive" "$tmp/unpacked-$target/$top"
   else
     fail "unpack $packages/$archive"
+  fi
+done
+
+# The archives again from the same build trees: the same bytes.
+for build in "$linux_build" "$windows_build"; do
+  archive_name= archive_format=
+  . "$build/package/archive.sh"
+  archive="$archive_name.$archive_format"
+  if bash "$root/scripts/package.sh" --pack "$build" "$tmp/again" >"$tmp/log" 2>&1; then
+    step "$archive: packed again, the same bytes" cmp "$packages/$archive" "$tmp/again/$archive"
+  else
+    fail "$archive: packed again"
   fi
 done
 
