@@ -1,6 +1,6 @@
 /* zemath.h: what a host needs to load and drive the zemath library
  * (zemath.dll on 32-bit Windows, libzemath.so on Linux i386): the wire
- * records, the value kinds, the host procedure types and the eight exports
+ * records, the value kinds, the host procedure types and the nine exports
  * with their calling conventions. Plain C; usable from C and C++, with GCC,
  * clang (clang-cl too) and MSVC; under MSVC without the register-convention
  * interface, which it cannot declare.
@@ -11,6 +11,8 @@
  *   - the environment interface (register convention): _ze_DllInit,
  *     _ze_doWork, _ze_GetVar, _ze_PointsInfo, _ze_Icon. Values travel as the
  *     32-byte TData itself; one THostRecord and project per initialisation.
+ * Beside them, zeErrorInfo (C convention) tells either kind of host where
+ * and why its project's last request failed (see Error details).
  *
  * Points. Method point 0 evaluates the current expression; the value passed
  * is what its first plain argument reference reads. Method point 1 replaces
@@ -112,6 +114,41 @@
  *     a C++ host can catch. A C host cannot: the runtime then ends the
  *     process. The unwinding of a cancelled thread passes
  *     through an evaluation too.
+ *
+ * Error details. The error event carries only the error kind. zeErrorInfo
+ * fills a TZeErrorInfo for the last request of a project that reached method
+ * point 0, set before its result or error event fires, so an event procedure
+ * may read it; a request that an event procedure sends replaces it. A
+ * request that completed, and a project that has had none, give Kind -1,
+ * Code 0, Position 0 and Reason "". A failed one gives:
+ *   - Kind: the error kind of its event, 0 or 1.
+ *   - Code: 34 for a syntax error, 10 for missing data, the fault's code for
+ *     a numeric fault (6 integer division by zero, 11 invalid operation, 12
+ *     division by zero, 13 overflow, 14 underflow; the same for an
+ *     exception the host left pending under a word that unmasks it), 203 for
+ *     exhausted memory, ZEMATH_CODE_HOST_EXCEPTION for an exception thrown by
+ *     host code the evaluation called (the library's own error object keeps
+ *     its code), ZEMATH_CODE_REFUSED_REQUEST for a request refused because it
+ *     came from inside the project's own evaluation (a handler of a link
+ *     that the evaluation reads): its event fires while that evaluation
+ *     runs, and the evaluation's own outcome replaces it when it ends.
+ *   - Position: the 1-based place in the expression text where the token
+ *     begins at which the evaluation stopped: «2+foo» gives 3, «1+2+» gives
+ *     5 (the end of the text). For a numeric fault it is the token current
+ *     when the fault was found (for «1/0», the end); before the first token
+ *     (an exception the host left pending, a text longer than 32,766
+ *     characters), 1; for a refused request, 0.
+ *   - Reason: a constant zero-terminated text, valid while the library is
+ *     loaded, that never holds the offending name or number: for a syntax
+ *     error what was wrong ("unexpected end of text", "')' expected",
+ *     "unknown name", "character not allowed", "nesting deeper than 64",
+ *     "text longer than 32,766 characters", ...), for missing data what was
+ *     missing ("no value for this index", ...), for a numeric fault the
+ *     fault's message ("Invalid floating point operation", ...), and
+ *     "floating-point exception left pending by the host", "out of memory",
+ *     "exception from host code" and "request from inside the element's own
+ *     evaluation" for the cases of their own.
+ * zeErrorInfo counts as a call into the project, under the rules of Threads.
  */
 #ifndef ZEMATH_H
 #define ZEMATH_H
@@ -260,6 +297,23 @@ ZEMATH_LAYOUT(sizeof(THostRecord) == 16 && offsetof(THostRecord, UserValue) == 0
                   offsetof(THostRecord, Project) == 12,
               "THostRecord layout");
 
+/* The details of a project's last request (see Error details): 16 bytes. */
+typedef struct TZeErrorInfo {
+  int32_t Kind;       /* -1 completed or none yet, 0 syntax error, 1 any other error */
+  int32_t Code;       /* the code of the failure; 0 when completed */
+  int32_t Position;   /* 1-based start of the token at which the evaluation stopped */
+  const char* Reason; /* static, zero-terminated, never null; "" when completed */
+} TZeErrorInfo;
+
+ZEMATH_LAYOUT(sizeof(TZeErrorInfo) == 16 && offsetof(TZeErrorInfo, Kind) == 0 && offsetof(TZeErrorInfo, Code) == 4 &&
+                  offsetof(TZeErrorInfo, Position) == 8 && offsetof(TZeErrorInfo, Reason) == 12,
+              "TZeErrorInfo layout");
+
+/* Codes of TZeErrorInfo for the failures that no error object of the
+ * library's describes. */
+#define ZEMATH_CODE_HOST_EXCEPTION 240  /* host code threw something else */
+#define ZEMATH_CODE_REFUSED_REQUEST 241 /* a request from inside the evaluation */
+
 /* SEH exception codes of the Windows build (see Errors). */
 #define ZEMATH_EXCEPTION_NO_MEMORY 0xE05A4D01u
 #define ZEMATH_EXCEPTION_INTERNAL 0xE05A4D02u
@@ -275,6 +329,10 @@ void ZEMATH_CDECL doWork(const TDllData* data, uint32_t index) ZEMATH_SYMBOL(doW
 /* Reads variable point index: the record is the request and receives the
  * answer (kind and the address of a value kept until the next GetVar). */
 void ZEMATH_CDECL GetVar(TDllData* data, uint32_t index) ZEMATH_SYMBOL(GetVar);
+
+/* The error details (C convention) of the last request of record's project
+ * (NULL: the plain interface's project), stored in *info. */
+void ZEMATH_CDECL zeErrorInfo(const THostRecord* record, TZeErrorInfo* info) ZEMATH_SYMBOL(zeErrorInfo);
 
 #ifdef ZEMATH_REGISTER
 /* The environment interface (register convention). */
@@ -302,6 +360,7 @@ void ZEMATH_REGISTER _ze_Icon(void** icon) ZEMATH_SYMBOL(_ze_Icon);
 typedef void(ZEMATH_CDECL* TDllInitExport)(TPlainHostProc, TPlainHostProc, uint32_t);
 typedef void(ZEMATH_CDECL* TDoWorkExport)(const TDllData*, uint32_t);
 typedef void(ZEMATH_CDECL* TGetVarExport)(TDllData*, uint32_t);
+typedef void(ZEMATH_CDECL* TZeErrorInfoExport)(const THostRecord*, TZeErrorInfo*);
 #ifdef ZEMATH_REGISTER
 typedef void(ZEMATH_REGISTER* TZeDllInitExport)(TEnvHostProc, TEnvHostProc, uint32_t, THostRecord**);
 typedef void(ZEMATH_REGISTER* TZeDoWorkExport)(TData*, uint32_t, THostRecord*);
