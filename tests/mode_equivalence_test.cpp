@@ -4,8 +4,10 @@
 // host must see the same in both, time apart. Compared, request by request:
 // the outputs fired with their values' bits, the data requests with their
 // records and the control word they run under, a request sent back from
-// inside the evaluation, LastResult, DefaultValue and the busy mark, and the
-// control word and every exception flag the host reads afterwards.
+// inside the evaluation, LastResult, DefaultValue and the busy mark, the
+// note of each request that its receivers and the host read (the host's
+// error details), and the control word and every exception flag the host
+// reads afterwards.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -36,6 +38,13 @@ std::string Hex(uint64_t v) {
   char buf[24];
   snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(v));
   return buf;
+}
+
+// The element's note of its last request.
+std::string Note(const TZEMathParse& e) {
+  const TFailureNote& n = e.LastFailure;
+  if (!n.Reason) return " completed";
+  return " failed " + std::to_string(n.Code) + " at " + std::to_string(n.Position) + " (" + n.Reason + ")";
 }
 
 // A request value as a record of the library's own, its text in a block of
@@ -95,7 +104,8 @@ class Host {
     uint16_t sw = test::HostStatusWord();
     test::SetHostControlWord(0x037F);
     trace += " cw " + Hex(after) + " flags " + Hex(sw & 0xFF) + " last " + Hex(BitsOf(e.LastResult)) + " default " +
-             Hex(BitsOf(e.DefaultValue)) + " pos " + std::to_string(e.Pos) + (e.Running ? " busy" : "") + "\n";
+             Hex(BitsOf(e.DefaultValue)) + " pos " + std::to_string(e.Pos) + (e.Running ? " busy" : "") + Note(e) +
+             "\n";
   }
 
   TZEMathParse e;
@@ -106,6 +116,7 @@ class Host {
     Host& h = *static_cast<Host*>(target);
     h.trace += index == 0 ? " result" : " error";
     h.trace += value->Kind == dkReal ? " r" + Hex(BitsOf(value->RealValue)) : " i" + std::to_string(value->IntValue);
+    h.trace += Note(h.e);
     if (h.inside_) h.trace += " (inside)";
   }
 
