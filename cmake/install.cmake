@@ -6,8 +6,10 @@
 #   include/  zemath.h
 #   lib/cmake/zemath/    the package config: the imported target zemath::zemath
 #   lib/pkgconfig/       zemath.pc
-#   share/zemath/pascal/ the Pascal units
-#   share/doc/zemath/    the README and the licences
+#   share/zemath/pascal/   the Pascal unit
+#   share/zemath/examples/ the example hosts (C, C++ and Pascal) and a CMake
+#                          project of the C ones
+#   share/doc/zemath/      the README for this layout and the licences
 # Every path in the configs is relative to the config file itself, so an
 # unpacked archive works wherever it lies.
 
@@ -25,14 +27,19 @@ install(TARGETS zemath
   ARCHIVE DESTINATION lib)
 # zecalc looks for the library beside itself, then in ../lib.
 install(TARGETS zecalc RUNTIME DESTINATION bin)
-install(FILES ${PROJECT_SOURCE_DIR}/include/zemath.h DESTINATION include)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+# The header with the project's version (cmake/version.cmake).
+install(FILES ${ZEMATH_INSTALLED_HEADER} DESTINATION include)
+# The README written for this layout, with the release's version in it.
+configure_file(${PROJECT_SOURCE_DIR}/doc/README.md.in ${CMAKE_BINARY_DIR}/package/README.md @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/package/README.md ${PROJECT_SOURCE_DIR}/LICENSE
               ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES.txt
         DESTINATION share/doc/zemath)
-# The import unit and the README's example; the test hosts stay in the tree.
-install(FILES ${PROJECT_SOURCE_DIR}/bindings/pascal/zemath.pas
-              ${PROJECT_SOURCE_DIR}/bindings/pascal/example.pas
-        DESTINATION share/zemath/pascal)
+# The import unit; the Pascal test hosts stay in the tree.
+install(FILES ${PROJECT_SOURCE_DIR}/bindings/pascal/zemath.pas DESTINATION share/zemath/pascal)
+# The examples the README builds, each tested where it lives in the tree.
+install(FILES ${PROJECT_SOURCE_DIR}/tools/example_host.c ${PROJECT_SOURCE_DIR}/tools/example_env_host.c
+              ${PROJECT_SOURCE_DIR}/bindings/pascal/example.pas ${PROJECT_SOURCE_DIR}/doc/examples/CMakeLists.txt
+        DESTINATION share/zemath/examples)
 
 if(WIN32)
   # The .def among the library's sources: the export names, as linked.

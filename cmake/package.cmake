@@ -1,13 +1,13 @@
-# CPack: one archive per target of the installed tree, under a folder of the
-# same name: zemath-<version>-win32.zip and zemath-<version>-linux-i386.tar.gz.
-# scripts/package.sh builds both from the release presets.
-set(CPACK_PACKAGE_NAME zemath)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+# The archive of this target's installed tree, which scripts/package.sh packs:
+#   zemath-<version>-linux-i386.tar.gz and zemath-<version>-win32.zip,
+# each holding one folder of the archive's name. The name and the format go
+# to package.sh in build/<preset>/package/archive.sh.
 if(WIN32)
-  set(CPACK_GENERATOR ZIP)
-  set(CPACK_PACKAGE_FILE_NAME zemath-${PROJECT_VERSION}-win32)
+  set(zemath_archive_name zemath-${PROJECT_VERSION}-win32)
+  set(zemath_archive_format zip)
 else()
-  set(CPACK_GENERATOR TGZ)
-  set(CPACK_PACKAGE_FILE_NAME zemath-${PROJECT_VERSION}-linux-i386)
+  set(zemath_archive_name zemath-${PROJECT_VERSION}-linux-i386)
+  set(zemath_archive_format tar.gz)
 endif()
-include(CPack)
+file(WRITE ${CMAKE_BINARY_DIR}/package/archive.sh
+     "archive_name=${zemath_archive_name}\narchive_format=${zemath_archive_format}\n")

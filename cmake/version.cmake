@@ -12,3 +12,22 @@ else()
     VERSION ${PROJECT_VERSION}
     SOVERSION ${PROJECT_VERSION_MAJOR})
 endif()
+
+# The header as installed (generated/include/zemath.h): include/zemath.h with
+# the project's version written into its ZEMATH_VERSION_ macros, so that a
+# host's header and the library's file version never disagree. The version
+# test holds the tree's own header to the same numbers.
+set(ZEMATH_INSTALLED_HEADER ${ZEMATH_GENERATED_DIR}/include/zemath.h)
+file(READ ${PROJECT_SOURCE_DIR}/include/zemath.h zemath_header)
+foreach(part MAJOR MINOR PATCH)
+  set(zemath_macro "#define ZEMATH_VERSION_${part} ")
+  string(REGEX MATCHALL "\n${zemath_macro}[0-9]+\n" zemath_found "${zemath_header}")
+  list(LENGTH zemath_found zemath_count)
+  if(NOT zemath_count EQUAL 1)
+    message(FATAL_ERROR "include/zemath.h must define ZEMATH_VERSION_${part} once, as a number on its own line")
+  endif()
+  string(REGEX REPLACE "\n${zemath_macro}[0-9]+\n" "\n${zemath_macro}${PROJECT_VERSION_${part}}\n"
+         zemath_header "${zemath_header}")
+endforeach()
+file(WRITE ${ZEMATH_INSTALLED_HEADER} "${zemath_header}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/include/zemath.h)

@@ -3,6 +3,8 @@
 
 #include "host/library.h"
 
+#include "host/load_failure.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -33,7 +35,7 @@ Module Open(const std::string& path, std::string& error) {
   // No "cannot find" dialog box: a missing library is an ordinary failure.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   Module m = LoadLibraryA(path.c_str());
-  if (!m) error = "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";
+  if (!m) error = LoadFailure(path);
   return m;
 }
 
@@ -52,7 +54,7 @@ std::string ExecutablePath() {
 
 Module Open(const std::string& path, std::string& error) {
   Module m = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!m) error = std::string("cannot load ") + dlerror();
+  if (!m) error = LoadFailure(path);
   return m;
 }
 

@@ -38,9 +38,12 @@
  *     system's icon loader computes with reals), and what they raise there
  *     is dropped.
  *
- * Texts. A text handle (TData.StrValue) points at the first byte of a block
+ * Texts. A text handle (TData.StrValue) points at the first byte of the
+ * text. The block's header sits just before it, and a zero follows it:
  *     [int32 count][uint32 length][bytes][0]
- * so it is also a zero-terminated text; null is the empty text; a count of -1
+ *                                 ^ the handle
+ * so the count is at handle - 8, the length at handle - 4, and the handle
+ * is also a zero-terminated text; null is the empty text; a count of -1
  * marks a constant text that is never counted or freed. Counts change
  * atomically. The library allocates blocks with malloc on Linux and with
  * HeapAlloc(GetProcessHeap(), 0, size) on Windows, and frees a block whose
@@ -135,7 +138,7 @@
  *   - Position: the 1-based place in the expression text where the token
  *     begins at which the evaluation stopped: «2+foo» gives 3, «1+2+» gives
  *     5 (the end of the text). For a numeric fault it is the token current
- *     when the fault was found (for «1/0», the end); before the first token
+ *     when the fault was found (for «ln(0)», its ")"); before the first token
  *     (an exception the host left pending, a text longer than 32,766
  *     characters), 1; for a refused request, 0.
  *   - Reason: a constant zero-terminated text, valid while the library is
@@ -155,6 +158,12 @@
 
 #include <stddef.h>
 #include <stdint.h>
+
+/* The release this header belongs to, as in the library's file version. The
+ * installed header is written with the project's version. */
+#define ZEMATH_VERSION_MAJOR 1
+#define ZEMATH_VERSION_MINOR 0
+#define ZEMATH_VERSION_PATCH 0
 
 #if defined(_MSC_VER) && !defined(__clang__)
 #define ZEMATH_MSVC 1 /* Microsoft's compiler */

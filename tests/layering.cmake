@@ -22,6 +22,7 @@ set(uses_resources include)
 set(uses_host include)
 set(uses_tools include host)
 set(uses_bindings include host)
+set(uses_doc include) # the README's example hosts
 set(uses_tests *)
 set(uses_bench *)
 set(uses_fuzz *)

@@ -7,7 +7,10 @@
 // inside the evaluation, LastResult, DefaultValue and the busy mark, the
 // note of each request that its receivers and the host read (the host's
 // error details), and the control word and every exception flag the host
-// reads afterwards.
+// reads afterwards. The exact mode runs a second time with every link fired
+// through a dispatcher that is not the standard one, so that the firings'
+// own short road (the standard dispatcher's first step taken at the firing
+// site) is compared with the dispatcher's too.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -68,7 +71,11 @@ Value Real(uint64_t bits) {
   return v;
 }
 
-enum class Road { Fastest, Exact };
+enum class Road { Fastest, Exact, ExactThroughTheDispatcher };
+
+// The standard dispatcher behind another address: FireLink then calls it
+// instead of taking its first step itself.
+void OtherDispatcher(const TEventLink& link, TData& value) { StandardDispatcher(link, value); }
 
 // One element and the host around it, recording what the host can see.
 // Argument 1 answers reals of every class, argument 2 sends the element a
@@ -95,11 +102,14 @@ class Host {
     TData request;
     Fill(request, v);
     trace += "request under " + Hex(cw) + ":";
+    TDispatcher standard = LinkDispatcher;
+    if (road_ == Road::ExactThroughTheDispatcher) LinkDispatcher = OtherDispatcher;
     test::SetHostControlWord(cw);
     if (road_ == Road::Fastest)
       TZEMathParse::Calculate(&e, &request, 0);
     else
       TZEMathParse::CalculateIn<FpuModeRequest::ExactOnly>(&e, &request, 0);
+    LinkDispatcher = standard;
     uint16_t after = test::HostControlWord();
     uint16_t sw = test::HostStatusWord();
     test::SetHostControlWord(0x037F);
@@ -118,6 +128,16 @@ class Host {
     h.trace += value->Kind == dkReal ? " r" + Hex(BitsOf(value->RealValue)) : " i" + std::to_string(value->IntValue);
     h.trace += Note(h.e);
     if (h.inside_) h.trace += " (inside)";
+    // A result goes on to a second receiver, as a host's handler may have
+    // it forwarded: the dispatcher's forward step runs after the firing.
+    if (index == 0) {
+      value->Kind |= dkForward;
+      value->NextLink = &h.forward_;
+    }
+  }
+
+  static void ZEMATH_REGISTER Forwarded(void* target, TData* value, uint16_t) {
+    static_cast<Host*>(target)->trace += " forwarded " + std::to_string(value->Kind);
   }
 
   static void ZEMATH_REGISTER Answer(void* target, TData* value, uint16_t index) {
@@ -150,6 +170,7 @@ class Host {
   }
 
   Road road_;
+  TEventLink forward_ = MakeLink(Forwarded, this, 0);
   unsigned requests_ = 0;
   bool inside_ = false;
 };
@@ -175,11 +196,13 @@ std::string Run(Road road, const Case& c) {
 void ExpectSameOnBothRoads(const Case& c, int& failures) {
   std::string fastest = Run(Road::Fastest, c);
   std::string exact = Run(Road::Exact, c);
-  if (fastest == exact || ++failures > 10) return;
+  std::string dispatched = Run(Road::ExactThroughTheDispatcher, c);
+  if ((fastest == exact && exact == dispatched) || ++failures > 10) return;
   ADD_FAILURE() << "text \"" << c.text << "\" under " << Hex(c.cw) << (c.connected ? ", links connected" : "")
                 << (c.realResult ? "" : ", integer results") << "\nfastest:\n"
                 << fastest << "exact:\n"
-                << exact;
+                << exact << "exact, through the dispatcher:\n"
+                << dispatched;
 }
 
 // Every combination of the six mask bits, each with one of the three

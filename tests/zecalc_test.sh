@@ -174,8 +174,17 @@ rows() {
   local target=$1
   shift
   mapfile -d '' zecalc < <(command_of "$@")
-  local lacks
-  [[ $target == windows ]] && lacks=kernel32.dll || lacks=libm.so.6
+  # A library without the exports, and the system's reasons for refusing a
+  # missing file and one that is no library (Windows: its message for the
+  # code, naming the file where it has a place for it, then the code).
+  local lacks missing junk=$tmp/junk.dll junk_reason
+  printf '%0100d' 0 >"$junk"
+  if [[ $target == windows ]]; then
+    lacks=kernel32.dll missing=': [A-Z].* (error 126)' junk_reason=": .*$junk.* (error 193)"
+  else
+    lacks=libm.so.6 missing=': cannot open shared object file: No such file or directory'
+    junk_reason=': invalid ELF header'
+  fi
 
   # Values and the language through the plain interface.
   row 'result 9' '2*%1 + 1' 4
@@ -185,6 +194,8 @@ rows() {
   row 'result 25' '%1 * %1' 5
   row 'result -7' '%1' i:-7
   row 'result -2147483648' '%1' -2147483648
+  row 'result -2147483648' '%1' i:-2147483648
+  row 'result 2147483647' '%1' i:2147483647
   row 'result 2147483648' '%1' 2147483648
   row 'result 5' '%1' +5
   row 'result 2.25' '%1 * %1' 1.5
@@ -201,6 +212,8 @@ rows() {
   row 'result nan 0x7FF8000000000000' --bits '%1' r:nan
   row 'result -nan 0xFFF8000000000000' --bits '-%1' r:nan
   row 'result 4.9406564584124654e-324 0x0000000000000001' --bits '%1' r:5e-324
+  row 'result 4.9406564584124654e-324' '%1' r:2.4703282292062328e-324
+  row 'result 1.7976931348623157e+308' '%1' r:1.7976931348623158e308
   # A short decimal that a reader under 64-bit precision rounds twice.
   row 'result 1.4294429458066001e+23 0x44BE450696A9C76B' --bits '%1' 14294429458066e10
   row 'result 1.0000000000000001e-05 0x3EE4F8B588E368F1' --bits '%1' r:1e-5
@@ -290,7 +303,12 @@ rows() {
   beside="$(dirname "${zecalc[-1]}")/$([[ $target == windows ]] && echo zemath.dll || echo libzemath.so)"
   row 'result 3' --lib "$beside" '1+2'
   row 'result 3' --lib="$beside" '1+2'
-  fails 2 'cannot load' -- --lib "$tmp/no-such-library" '1+2'
+  fails 2 "^zecalc: cannot load $tmp/no-such-library$missing" -- --lib "$tmp/no-such-library" '1+2'
+  fails 2 "^zecalc: cannot load $junk$junk_reason" -- --lib "$junk" '1+2'
+  local version
+  version="$("${zecalc[@]}" --version | head -1)"
+  check 'zecalc --version of a missing library' "" 2 "$version"$'\n' \
+    "^zecalc: cannot load $tmp/no-such-library$missing" "${zecalc[@]}" --lib "$tmp/no-such-library" --version
   fails 2 'has no export DllInit' -- --lib "$lacks" '1+2'
   fails 64 'unknown option' -- --frob '1+2'
   fails 64 'unknown option' -- --env=1 '1+2'
@@ -298,13 +316,25 @@ rows() {
   fails 64 'control word' -- --fpu 0x10000 '1+2'
   fails 64 'control word' -- --fpu zz '1+2'
   fails 64 'too many' -- '1' '2' '3'
+  fails 64 "--version takes no EXPR or VALUE: 'extra'" -- --version extra
   fails 64 'no EXPR' -- --batch '1+2'
   fails 64 'no EXPR' -- # stdin is no terminal here
-  fails 64 'VALUE' -- '%1' i:2147483648
-  fails 64 'VALUE' -- '%1' i:x
-  fails 64 'VALUE' -- '%1' r:
-  fails 64 'VALUE' -- '%1' abc
+  fails 64 "VALUE 'i:x' is none of" -- '%1' i:x
+  fails 64 "VALUE 'i:1e3' is none of" -- '%1' i:1e3
+  fails 64 "VALUE 'r:' is none of" -- '%1' r:
+  fails 64 "VALUE 'abc' is none of" -- '%1' abc
+  fails 64 "VALUE '1e400x' is none of" -- '%1' 1e400x
   fails 64 'VALUE' -- --lib "$tmp/no-such-library" '%1' abc
+  # A number its kind cannot hold is out of range, with what to write.
+  fails 64 "VALUE 'i:2147483648' is out of range: i:N takes -2147483648 to 2147483647" -- '%1' i:2147483648
+  fails 64 "VALUE 'i:-99999999999' is out of range: i:N takes" -- '%1' i:-99999999999
+  fails 64 "VALUE 'r:1e400' is out of range: too large for a 64-bit real.*(write inf)" -- '%1' r:1e400
+  fails 64 "VALUE '-1e400' is out of range: too large for a 64-bit real.*(write -inf)" -- '%1' -1e400
+  fails 64 "VALUE 'r:1.7976931348623159e308' is out of range: too large" -- '%1' r:1.7976931348623159e308
+  fails 64 "VALUE 'r:1e-400' is out of range: too close to 0 for a 64-bit real.*(write 0)" -- '%1' r:1e-400
+  fails 64 "VALUE 'r:2.4703282292062327e-324' is out of range: too close to 0" -- '%1' r:2.4703282292062327e-324
+  check 'an out-of-range VALUE ends a batch' $'1\n%1\tr:1e400\n3\n' 64 $'result 1\n' \
+    "line 2: VALUE 'r:1e400' is out of range" "${zecalc[@]}" --batch
   if "${zecalc[@]}" --help 2>/dev/null | head -1 | grep -q '^usage: zecalc'; then
     passed=$((passed + 1))
   else

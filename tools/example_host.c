@@ -1,6 +1,7 @@
 /* example_host.c: a small host of the zemath library. It initialises the
  * plain interface, sets an expression through method point 1, evaluates it
- * through method point 0 and prints each event it receives. */
+ * through method point 0 and prints each event it receives. It compiles as
+ * C and as C++. */
 #include <stdio.h>
 #include <string.h>
 
@@ -19,10 +20,14 @@ static void ZEMATH_CDECL on_event(TDllData* data, uint32_t index, uint32_t user_
 }
 
 int main(void) {
+  /* Arrays, not literals: ValuePtr is a void* (the library only reads
+   * through it), which C++ does not let a string literal become. */
+  char expression_text[] = "2*%1 + 1";
+  char broken_text[] = "2*%1 +";
   int32_t four = 4;
-  TDllData expression = {dkString, {0}, "2*%1 + 1"};
+  TDllData expression = {dkString, {0}, expression_text};
   TDllData argument = {dkInteger, {0}, &four};
-  TDllData broken = {dkString, {0}, "2*%1 +"};
+  TDllData broken = {dkString, {0}, broken_text};
 
   DllInit(on_event, NULL, 0); /* the library never calls the data procedure */
   doWork(&expression, 1);     /* the text is copied: the buffer may go */

@@ -16,7 +16,13 @@ struct HostValue {
   std::string text;
 };
 
-// Nothing when the text is none of the accepted forms.
-std::optional<HostValue> ParseHostValue(std::string_view arg);
+// The value, or why the text is refused, worded to follow "VALUE 'X' ":
+// "is none of: ..." or "is out of range: ...".
+struct ParsedValue {
+  std::optional<HostValue> value;
+  std::string refusal = {};  // empty when there is a value
+};
+
+ParsedValue ParseHostValue(std::string_view arg);
 
 }  // namespace zecalc

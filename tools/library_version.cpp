@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "host/load_failure.h"
+
 namespace zecalc {
 
 namespace {
@@ -35,7 +37,7 @@ bool ReadVersion(const std::string& path, uint32_t& high, uint32_t& low, std::st
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   HMODULE m = LoadLibraryA(path.c_str());
   if (!m) {
-    error = "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";
+    error = zemath::host::LoadFailure(path);
     return false;
   }
   HRSRC info = FindResourceA(m, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(16) /* RT_VERSION */);
@@ -105,7 +107,7 @@ int VisitObject(dl_phdr_info* info, size_t, void* data) {
 bool ReadVersion(const std::string& path, uint32_t& high, uint32_t& low, std::string& error) {
   void* m = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!m) {
-    error = std::string("cannot load ") + dlerror();
+    error = zemath::host::LoadFailure(path);
     return false;
   }
   NoteSearch search;

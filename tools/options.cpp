@@ -13,6 +13,7 @@ const char kUsage[] =
     "       zecalc [--lib PATH] [--env] [--fpu CW] [--bits] --batch\n"
     "       zecalc [--lib PATH] [--env] [--fpu CW] [--bits]   (prompt on a terminal)\n"
     "       zecalc [--lib PATH] --version\n"
+    "       zecalc --help\n"
     "VALUE: none, i:N, r:X, s:TEXT, an integer or a number\n";
 
 namespace {
@@ -91,6 +92,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
     return p;
   }
   if (o.batch && o.expr) p.error = "--batch reads its expressions from stdin: no EXPR";
+  if (o.version && o.expr) p.error = "--version takes no EXPR or VALUE: '" + *o.expr + "'";
   return p;
 }
 

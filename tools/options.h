@@ -3,6 +3,7 @@
 //   zecalc [--lib PATH] [--env] [--fpu CW] [--bits] --batch
 //   zecalc [--lib PATH] [--env] [--fpu CW] [--bits]       (a prompt on a terminal)
 //   zecalc [--lib PATH] --version
+//   zecalc --help
 #pragma once
 
 #include <cstdint>

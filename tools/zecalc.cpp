@@ -86,14 +86,12 @@ int PrintVersion(const std::string& path) {
 }
 
 // No VALUE, or an empty one, sends no value.
-std::optional<HostValue> ValueArgument(const std::optional<std::string>& arg) {
-  if (!arg || arg->empty()) return HostValue{};
+ParsedValue ValueArgument(const std::optional<std::string>& arg) {
+  if (!arg || arg->empty()) return {HostValue{}};
   return ParseHostValue(*arg);
 }
 
-std::string BadValue(const std::string& arg) {
-  return "VALUE '" + arg + "' is none of: none, i:N, r:X, s:TEXT, an integer, a number";
-}
+std::string BadValue(const std::string& arg, const std::string& refusal) { return "VALUE '" + arg + "' " + refusal; }
 
 // One line without its "\n"; false at the end of input with nothing read.
 bool ReadLine(std::string& line) {
@@ -122,14 +120,14 @@ int RunLines(Session& session, const Options& o, bool prompt) {
       value_arg = line.substr(tab + 1);
       line.resize(tab);
     }
-    std::optional<HostValue> value = ValueArgument(value_arg);
-    if (!value) {
-      std::string message = "line " + std::to_string(number) + ": " + BadValue(*value_arg);
+    ParsedValue parsed = ValueArgument(value_arg);
+    if (!parsed.value) {
+      std::string message = "line " + std::to_string(number) + ": " + BadValue(*value_arg, parsed.refusal);
       if (!prompt) return UsageError(message);
       std::fprintf(stderr, "zecalc: %s\n", message.c_str());
       continue;
     }
-    Evaluate(session, line, *value, o.bits);
+    Evaluate(session, line, *parsed.value, o.bits);
     if (prompt) std::fflush(stdout);
   }
   if (prompt) std::fputs("\n", stdout);
@@ -147,8 +145,8 @@ int Run(const std::vector<std::string>& args) {
   namespace host = zemath::host;
   std::string path = o.lib.empty() ? host::DefaultLibraryPath() : o.lib;
   if (o.version) return PrintVersion(path);
-  std::optional<HostValue> value = ValueArgument(o.value);
-  if (!value) return UsageError(BadValue(*o.value));
+  ParsedValue value = ValueArgument(o.value);
+  if (!value.value) return UsageError(BadValue(*o.value, value.refusal));
   bool prompt = !o.expr && !o.batch;
   if (prompt && !StdinIsTerminal()) return UsageError("no EXPR (use --batch to read lines from stdin)");
 
@@ -159,7 +157,7 @@ int Run(const std::vector<std::string>& args) {
   }
   Session session(lib, o.env, o.fpu);
   if (o.expr) {
-    Evaluate(session, *o.expr, *value, o.bits);
+    Evaluate(session, *o.expr, *value.value, o.bits);
     return 0;
   }
   return RunLines(session, o, prompt);

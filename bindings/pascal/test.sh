@@ -6,6 +6,9 @@
 #   - the README shows example.pas as it is, and both forms print what the
 #     README says;
 #   - the check host passes in both forms;
+#   - the run-time form, as an installed host, loads the library by its
+#     SONAME alone (Linux), falls back to the development link, and names
+#     the system's reason when there is no library to load;
 #   - the batch driver, in both forms, prints zecalc's bytes and exit status
 #     for the corpus and a table of number texts under each control word
 #     (and once under its own), through both interfaces, and rejects the
@@ -46,28 +49,37 @@ if [[ $target == windows ]]; then
 else
   # Linking with libc (malloc, dlopen) needs the i386 C start files.
   fpc_flags+=(-Tlinux "-Fu/usr/lib/i386-linux-gnu/fpc/3.2.2/units/i386-linux/rtl"
-    -Fl/usr/lib32 "-Fl$(dirname "$(gcc -m32 -print-libgcc-file-name)")"
-    "-Fl$build" "-k-rpath=$build")
+    -Fl/usr/lib32 "-Fl$(dirname "$(gcc -m32 -print-libgcc-file-name)")")
   exe=
 fi
 forms=(static loader)
-form_flags() { [[ $1 == loader ]] && echo -dZEMATH_RUNTIME; }
+# form_flags FORM: the options of one form, one a line. Only the static form
+# links the library; the loader finds it where the system's search does.
+form_flags() {
+  if [[ $1 == loader ]]; then
+    echo -dZEMATH_RUNTIME
+  elif [[ $target == linux ]]; then
+    printf '%s\n' "-Fl$build" "-k-rpath=$build"
+  fi
+}
 
 # compile FORM SOURCE OUTPUT: one program in one form, its units in a
 # folder of that form.
 compile() {
-  local form=$1 source=$2 output=$3
+  local form=$1 source=$2 output=$3 flags
+  mapfile -t flags < <(form_flags "$form")
   mkdir -p "$build/pascal/$form"
-  "$ppc386" "${fpc_flags[@]}" $(form_flags "$form") "-Fu$here/hosts" "-FU$build/pascal/$form" \
+  "$ppc386" "${fpc_flags[@]}" "${flags[@]}" "-Fu$here/hosts" "-FU$build/pascal/$form" \
     "-o$output" "$source" >"$tmp/log" 2>&1
 }
 
 # run PROGRAM ARGS...: under the emulator, with the library findable by
-# name (Windows looks beside the program).
+# name in library_dir, the build's by default (Windows looks beside the
+# program).
 preload=
 run() {
-  env LD_LIBRARY_PATH="$build${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" ${preload:+"LD_PRELOAD=$preload"} \
-    "${emulator[@]}" "$@"
+  env LD_LIBRARY_PATH="${library_dir:-$build}${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
+    ${preload:+"LD_PRELOAD=$preload"} "${emulator[@]}" "$@"
 }
 
 # A library built with AddressSanitizer needs its run-time loaded first,
@@ -83,7 +95,8 @@ fi
 for mode in fpc objfpc delphi; do
   for form in "${forms[@]}"; do
     mkdir -p "$tmp/units-$mode-$form"
-    if "$ppc386" "${fpc_flags[@]}" "-M$mode" $(form_flags "$form") "-FU$tmp/units-$mode-$form" \
+    mapfile -t flags < <(form_flags "$form")
+    if "$ppc386" "${fpc_flags[@]}" "-M$mode" "${flags[@]}" "-FU$tmp/units-$mode-$form" \
       "$here/zemath.pas" >"$tmp/log" 2>&1; then
       pass
     else
@@ -113,6 +126,40 @@ for form in "${forms[@]}"; do
   if cmp -s "$tmp/out" <(printf 'result 9\nerror 0\n'); then pass; else cat "$tmp/out" >>"$tmp/log"; fail "example, $form form"; fi
   run "$build/pascal_checkhost_$form$exe" >"$tmp/log" 2>&1 && pass || fail "check host, $form form"
 done
+: >"$tmp/log"
+
+# loads NAME DIR STATUS PATTERN: the run-time example, run with only what
+# DIR holds of the library (Linux: DIR is the search path; Windows: the
+# program is copied into DIR, where it looks first), exits with STATUS and
+# prints what matches PATTERN (a glob).
+loads() {
+  local name=$1 dir=$2 expected_status=$3 expected=$4 program=$build/pascal_example_loader$exe status
+  if [[ $target == windows ]]; then
+    cp "$program" "$dir/" && program=$dir/$(basename "$program")
+  fi
+  library_dir=$dir run "$program" 2>"$tmp/log" | tr -d '\r' >"$tmp/out"
+  status=${PIPESTATUS[0]}
+  if [[ $status == "$expected_status" && $(<"$tmp/out") == $expected ]]; then
+    pass
+  else
+    cat "$tmp/out" >>"$tmp/log"
+    fail "$name: exit status $status"
+  fi
+}
+mkdir -p "$tmp"/{soname,link,none}
+if [[ $target == linux ]]; then
+  cp -L "$build/libzemath.so.1" "$tmp/soname/libzemath.so.1"
+  cp -L "$build/libzemath.so.1" "$tmp/link/libzemath.so"
+  loads "the run-time form with only libzemath.so.1" "$tmp/soname" 0 $'result 9\nerror 0'
+  loads "the run-time form with only libzemath.so" "$tmp/link" 0 $'result 9\nerror 0'
+  loads "the run-time form without a library" "$tmp/none" 2 "cannot load libzemath.so.1: cannot open \
+shared object file: No such file or directory; libzemath.so: cannot open shared object file: No such \
+file or directory"
+else
+  # Between the file and the code, the system's message ("Module not found."
+  # under wine).
+  loads "the run-time form without a library" "$tmp/none" 2 'cannot load zemath.dll: [A-Z]* (error 126)'
+fi
 : >"$tmp/log"
 
 # Number texts for the driver's reader and printer: the branches of %.17g

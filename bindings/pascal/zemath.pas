@@ -1,5 +1,5 @@
 { zemath.pas: what a Pascal host needs to load and drive the zemath library
-  (zemath.dll on 32-bit Windows, libzemath.so on Linux i386): the wire
+  (zemath.dll on 32-bit Windows, libzemath.so.1 on Linux i386): the wire
   records, the value kinds, the host procedure types and the eight exports
   with their calling conventions. The Pascal counterpart of zemath.h, which
   tells the library's behaviour in full.
@@ -10,7 +10,9 @@
       (Linux: it links with -lzemath);
     - with ZEMATH_RUNTIME defined (fpc -dZEMATH_RUNTIME), a run-time loader:
       the same names are procedure variables, nil until LoadZemath(Path)
-      resolves them by name, and nil again after UnloadZemath.
+      resolves them by name, and nil again after UnloadZemath. It needs no
+      development files: on Linux it loads libzemath.so.1, the SONAME, which
+      an install without them still has.
   Host code is the same for both: DllInit(@OnEvent, @OnData, 0) calls the
   export either way. A program and all its units use one form.
 
@@ -90,8 +92,8 @@ const
   ZemathLibrary = 'zemath.dll';
   ZemathLibraryFile = 'zemath.dll';
 {$ELSE}
-  ZemathLibrary = 'zemath';           { the name the linker takes: -lzemath }
-  ZemathLibraryFile = 'libzemath.so'; { the file LoadZemath opens }
+  ZemathLibrary = 'zemath';             { the name the linker takes: -lzemath }
+  ZemathLibraryFile = 'libzemath.so.1'; { the SONAME: the file LoadZemath opens }
 {$ENDIF}
 
 type
@@ -194,12 +196,19 @@ var
   _ze_GetVar: TZeGetVarExport;
   _ze_PointsInfo: TZePointsInfoExport;
   _ze_Icon: TZeIconExport;
-  { Why the last LoadZemath failed; '' after a success. }
+  { Why the last LoadZemath failed; '' after a success. For a file that
+    cannot be loaded it is 'cannot load ' and the system's reason: the text
+    of dlerror on Linux ('libzemath.so.1: cannot open shared object file:
+    No such file or directory'), the path, the system's message and the
+    error code on Windows ('zemath.dll: The specified module could not be
+    found. (error 126)'). }
   ZemathLoadError: AnsiString;
 
-{ Loads the library at Path (for instance ZemathLibraryFile, or a full path)
-  and resolves the eight exports. False, with every export nil and the
-  reason in ZemathLoadError, if the library cannot be loaded or lacks one. A
+{ Loads the library at Path (ZemathLibraryFile, which the system's search
+  finds, or a full path) and resolves the eight exports. On Linux, when
+  ZemathLibraryFile itself cannot be loaded, libzemath.so (the development
+  link) is tried next. False, with every export nil and the reason in
+  ZemathLoadError, if the library cannot be loaded or lacks an export. A
   loaded library is unloaded first. }
 function LoadZemath(const Path: AnsiString): Boolean;
 { Unloads the library, if loaded, and sets every export to nil. }
@@ -317,6 +326,69 @@ end;
 var
   Module: {$IFDEF FPC}TLibHandle{$ELSE}HMODULE{$ENDIF};
 
+{$IFDEF MSWINDOWS}
+function GetLastError: LongWord; stdcall; external 'kernel32.dll' name 'GetLastError';
+function FormatMessageA(Flags: LongWord; Source: Pointer; MessageId, LanguageId: LongWord;
+  Buffer: PAnsiChar; Size: LongWord; Arguments: Pointer): LongWord; stdcall;
+  external 'kernel32.dll' name 'FormatMessageA';
+
+{ The file, the system's message for the last error and its code. The
+  message is taken without its insert handling, which would read arguments
+  for the "%1" that some messages hold for the file. }
+function LoadFailure(const Path: AnsiString): AnsiString;
+const
+  FORMAT_MESSAGE_IGNORE_INSERTS = $200;
+  FORMAT_MESSAGE_FROM_SYSTEM = $1000;
+var
+  Code, N: LongWord;
+  Text: array[0..511] of AnsiChar;
+  Msg, Named: AnsiString;
+  At: Integer;
+  CodeText: string[11];
+begin
+  Code := GetLastError;
+  N := FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM or FORMAT_MESSAGE_IGNORE_INSERTS, nil, Code, 0,
+    @Text[0], SizeOf(Text), nil);
+  { System messages end with CR LF. }
+  while (N > 0) and (Text[N - 1] in [#10, #13, ' ']) do Dec(N);
+  SetString(Msg, PAnsiChar(@Text[0]), N);
+  Named := '';
+  At := Pos('%1', Msg);
+  while At > 0 do
+  begin
+    Named := Named + Copy(Msg, 1, At - 1) + Path;
+    Delete(Msg, 1, At + 1);
+    At := Pos('%1', Msg);
+  end;
+  Named := Named + Msg;
+  Str(Code, CodeText);
+  if Named <> '' then Named := ': ' + Named;
+  LoadFailure := Path + Named + ' (error ' + AnsiString(CodeText) + ')';
+end;
+{$ELSE}
+{ dlerror's text, which names the file. }
+function LoadFailure(const Path: AnsiString): AnsiString;
+var
+  Reason: AnsiString;
+begin
+  Reason := AnsiString(GetLoadErrorStr);
+  if Reason = '' then Reason := Path;
+  LoadFailure := Reason;
+end;
+{$ENDIF}
+
+{ Loads Path into Module; False, with the system's reason, if it cannot. }
+function OpenLibrary(const Path: AnsiString; var Reason: AnsiString): Boolean;
+begin
+{$IFDEF FPC}
+  Module := LoadLibrary(Path);
+{$ELSE}
+  Module := LoadLibraryA(PAnsiChar(Path));
+{$ENDIF}
+  OpenLibrary := Module <> 0;
+  if Module = 0 then Reason := LoadFailure(Path);
+end;
+
 procedure ClearExports;
 begin
   DllInit := nil;
@@ -350,18 +422,22 @@ const
 var
   Found: array[0..7] of Pointer;
   I: Integer;
+  Loaded, Reason: AnsiString;
 begin
   LoadZemath := False;
   UnloadZemath;
-{$IFDEF FPC}
-  Module := LoadLibrary(Path);
-{$ELSE}
-  Module := LoadLibraryA(PAnsiChar(Path));
-{$ENDIF}
-  if Module = 0 then
+  Loaded := Path;
+  if not OpenLibrary(Loaded, Reason) then
   begin
-    ZemathLoadError := 'cannot load ' + Path;
-    Exit;
+    ZemathLoadError := 'cannot load ' + Reason;
+{$IFNDEF MSWINDOWS}
+    if Path = ZemathLibraryFile then
+    begin
+      Loaded := 'libzemath.so';
+      if not OpenLibrary(Loaded, Reason) then ZemathLoadError := ZemathLoadError + '; ' + Reason;
+    end;
+{$ENDIF}
+    if Module = 0 then Exit;
   end;
   for I := 0 to 7 do
   begin
@@ -372,7 +448,7 @@ begin
 {$ENDIF}
     if Found[I] = nil then
     begin
-      ZemathLoadError := Path + ' has no export ' + AnsiString(Names[I]);
+      ZemathLoadError := Loaded + ' has no export ' + AnsiString(Names[I]);
       UnloadZemath;
       Exit;
     end;

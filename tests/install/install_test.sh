@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # The release as a host developer gets it: each target's release build
 # installed into a temporary prefix, and each archive unpacked into another
-# folder; in each of them the C example host is built and run against only
-# the files found there:
-#   Linux:   through find_package(zemath) and through pkg-config;
-#   Windows: with mingw through find_package (libzemath.dll.a), and as an
+# folder. In each place every example the README there builds is built and
+# run with the README's own command lines, against only the files found
+# there:
+#   Linux:   the C example as C and as C++, the environment host, both
+#            through CMake and pkg-config, and the Pascal example in both
+#            forms;
+#   Windows: the same with mingw, and Pascal for Win32, under wine; and an
 #            MSVC-ABI program (clang in MSVC mode, lld-link under /SAFESEH)
-#            through zemath.lib, both under wine.
+#            through zemath.lib.
 # Each place is also checked for its layout, a stripped library with exactly
 # its exports (and on Windows only system imports), the installed zecalc
-# finding the installed library, and zemath.h's MSVC branch.
+# finding the installed library, the header's version, the package's
+# refusals and zemath.h's MSVC branch. Last, each build is packed again and
+# must give its archive's bytes.
 #   install_test.sh LINUX_BUILD WINDOWS_BUILD PACKAGE_DIR
 # (scripts/package.sh makes the builds and the archives.)
 set -uo pipefail
@@ -17,8 +22,12 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 here="$root/tests/install"
 linux_build=$1 windows_build=$2 packages=$3
 . "$root/scripts/setup.sh"
-zemath_require cmake ninja-build g++-multilib g++-mingw-w64-i686 wine wine32:i386 clang llvm-14 lld-14 \
-  pkg-config || exit 1
+zemath_require cmake ninja-build make g++-multilib g++-mingw-w64-i686 wine wine32:i386 clang llvm-14 lld-14 \
+  pkg-config zip || exit 1
+# Free Pascal for the README's Pascal lines, which tests/install/fpc runs.
+. "$root/bindings/pascal/setup.sh"
+zemath_require_fpc || exit 1
+export ZEMATH_FPC_DIR=$zemath_fpc_dir
 
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
@@ -75,7 +84,37 @@ has_files() {
 no_debug_sections() { ! "$@" | grep -q '\.debug_'; }
 
 example_output=$'result 9\nerror 0\n'
-cmake_flags=(-G Ninja -DEXAMPLE="$root/tools/example_host.c")
+twice="$example_output$example_output"
+
+# readme_block README NAME: the lines of README's sh block whose first line
+# is "# NAME".
+readme_block() {
+  awk -v name="# $2" '
+    /^```/ { if (found) exit; inside = !inside && $0 == "```sh"; first = 1; next }
+    inside && first { first = 0; found = ($0 == name); next }
+    inside && found { print }' "$1"
+}
+
+# readme_runs WHERE PREFIX NAME EXPECTED: the README block NAME, run by bash
+# in an empty folder with ZEMATH set to PREFIX (and tests/install/fpc as
+# fpc), succeeds, and its output ends with EXPECTED, what the programs it
+# runs last print (carriage returns dropped: msvcrt's text mode adds them).
+# Its folder is left in $block_dir.
+readme_runs() {
+  local where=$1 prefix=$2 name=$3 expected=$4 lines
+  lines="$(readme_block "$prefix/share/doc/zemath/README.md" "$name")"
+  block_dir="$(mktemp -d "$tmp/block.XXXX")"
+  if [[ -z $lines ]]; then
+    echo "no sh block \"# $name\" in the README" >"$tmp/log"
+  elif env -C "$block_dir" ZEMATH="$prefix" PATH="$here:$PATH" bash -euo pipefail -c "$lines" \
+    >"$tmp/log" 2>&1 && [[ $(tr -d '\r' <"$tmp/log") == *"${expected%$'\n'}" ]]; then
+    pass
+    return
+  else
+    { echo "expected at the end:"; printf '%s' "$expected"; } >>"$tmp/log"
+  fi
+  fail "$where: the README's \"$name\""
+}
 
 linux_checks() {
   local where=$1 prefix=$2 work
@@ -84,7 +123,9 @@ linux_checks() {
     lib/libzemath.so "lib/libzemath.so.$version" lib/cmake/zemath/zemathConfig.cmake \
     lib/cmake/zemath/zemathConfigVersion.cmake lib/pkgconfig/zemath.pc \
     share/doc/zemath/README.md share/doc/zemath/LICENSE share/doc/zemath/THIRD-PARTY-NOTICES.txt \
-    share/zemath/pascal/zemath.pas share/zemath/pascal/example.pas
+    share/zemath/pascal/zemath.pas share/zemath/examples/example_host.c \
+    share/zemath/examples/example_env_host.c share/zemath/examples/example.pas \
+    share/zemath/examples/CMakeLists.txt
   prints "$where, Linux: libzemath.so.1 is the SONAME link" "libzemath.so.$version"$'\n' \
     readlink "$prefix/lib/libzemath.so.1"
   step "$where, Linux: the SONAME" grep -q 'SONAME.*\[libzemath\.so\.1\]' \
@@ -107,27 +148,22 @@ linux_checks() {
     fail "$where, Linux: zecalc --version of a library without a version"
   fi
 
-  # find_package: the imported target, its run path into PREFIX/lib.
-  step "$where, Linux: find_package(zemath) configures" cmake -S "$here/consumer" -B "$work/cmake" \
-    "${cmake_flags[@]}" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/linux-i386.cmake" -DCMAKE_PREFIX_PATH="$prefix"
-  step "$where, Linux: find_package(zemath) builds" cmake --build "$work/cmake"
-  prints "$where, Linux: the find_package host" "$example_output" "$work/cmake/example_host"
+  step "$where, Linux: zemath.h states the version" cmake -DCOMPILER=gcc -DFLAGS=-m32 \
+    -DVERSION="$version" -DHEADERS="$prefix/include/zemath.h" -DWORK_DIR="$work" \
+    -P "$root/tests/version_header.cmake"
+
+  readme_runs "$where, Linux" "$prefix" "C and C++ on Linux" "$twice"
+  readme_runs "$where, Linux" "$prefix" "The environment interface on Linux" "$example_output"
+  readme_runs "$where, Linux" "$prefix" "CMake on Linux" "$twice"
+  readme_runs "$where, Linux" "$prefix" "pkg-config on Linux" "$example_output"
+  readme_runs "$where, Linux" "$prefix" "Pascal on Linux" "$twice"
+
   # The version file: another major version, or a 64-bit consumer, is refused.
   refused "$where, Linux: find_package(zemath 2) is refused" "version: $version\$" \
-    cmake -S "$here/consumer" -B "$work/v2" "${cmake_flags[@]}" -DZEMATH_WANTED=2 \
+    cmake -S "$here/consumer" -B "$work/v2" -DZEMATH_WANTED=2 \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/linux-i386.cmake" -DCMAKE_PREFIX_PATH="$prefix"
-  refused "$where, Linux: a 64-bit consumer is refused" "version: $version (32bit)" \
-    cmake -S "$here/consumer" -B "$work/64" "${cmake_flags[@]}" -DCMAKE_PREFIX_PATH="$prefix"
-
-  # pkg-config, with nothing but this prefix's file to find.
-  local flags
-  if flags="$(PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" pkg-config --cflags --libs zemath 2>"$tmp/log")"; then
-    step "$where, Linux: pkg-config builds" gcc -m32 -o "$work/pc_host" "$root/tools/example_host.c" \
-      $flags -Wl,-rpath,"$prefix/lib"
-  else
-    fail "$where, Linux: pkg-config finds zemath"
-  fi
-  prints "$where, Linux: the pkg-config host" "$example_output" "$work/pc_host"
+  refused "$where, Linux: the examples as a 64-bit build are refused" "version: $version (32bit)" \
+    cmake -S "$prefix/share/zemath/examples" -B "$work/64" -DCMAKE_PREFIX_PATH="$prefix"
   prints "$where, Linux: pkg-config's version" "$version"$'\n' \
     env PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" pkg-config --modversion zemath
 }
@@ -171,8 +207,9 @@ windows_checks() {
     include/zemath.h lib/libzemath.dll.a lib/zemath.lib lib/zemath.def \
     lib/cmake/zemath/zemathConfig.cmake lib/cmake/zemath/zemathConfigVersion.cmake \
     lib/pkgconfig/zemath.pc share/doc/zemath/README.md share/doc/zemath/LICENSE \
-    share/doc/zemath/THIRD-PARTY-NOTICES.txt \
-    share/zemath/pascal/zemath.pas share/zemath/pascal/example.pas
+    share/doc/zemath/THIRD-PARTY-NOTICES.txt share/zemath/pascal/zemath.pas \
+    share/zemath/examples/example_host.c share/zemath/examples/example_env_host.c \
+    share/zemath/examples/example.pas share/zemath/examples/CMakeLists.txt
   step "$where, Windows: stripped" no_debug_sections i686-w64-mingw32-objdump -h "$prefix/bin/zemath.dll"
   step "$where, Windows: exactly the nine exports, system imports only" cmake -DMODE=pe \
     -DTOOL=i686-w64-mingw32-objdump -DLIBRARY="$prefix/bin/zemath.dll" -P "$root/tests/host_exports.cmake"
@@ -181,30 +218,23 @@ windows_checks() {
   prints "$where, Windows: zecalc --version" \
     "zecalc $version"$'\n'"library $version.0 ($winpath)"$'\n' wine "$prefix/bin/zecalc.exe" --version
 
+  step "$where, Windows: zemath.h states the version" cmake -DCOMPILER=i686-w64-mingw32-gcc \
+    -DVERSION="$version" -DHEADERS="$prefix/include/zemath.h" -DWORK_DIR="$work" \
+    -P "$root/tests/version_header.cmake"
+
   # The hosts find zemath.dll in PREFIX/bin through wine's search path only.
+  readme_runs "$where, Windows" "$prefix" "C and C++ with mingw, run under wine" "$twice"
+  readme_runs "$where, Windows" "$prefix" "The environment interface with mingw, run under wine" \
+    "$example_output"
+  readme_runs "$where, Windows" "$prefix" "CMake with mingw, run under wine" "$twice"
+  # mingw links the GNU import library through the imported target.
+  step "$where, Windows: the CMake hosts link libzemath.dll.a" \
+    grep -rqF "$prefix/lib/libzemath.dll.a" "$block_dir/build/CMakeFiles"
+  readme_runs "$where, Windows" "$prefix" "pkg-config with mingw, run under wine" "$example_output"
+  readme_runs "$where, Windows" "$prefix" "Pascal on Win32, run under wine" "$twice"
+
   local bin
   bin="$(winepath -w "$prefix/bin" 2>/dev/null)"
-
-  # mingw through find_package: the imported target links libzemath.dll.a.
-  step "$where, Windows: find_package(zemath) configures with mingw" cmake -S "$here/consumer" \
-    -B "$work/cmake" "${cmake_flags[@]}" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
-    -DCMAKE_PREFIX_PATH="$prefix"
-  step "$where, Windows: the mingw host links libzemath.dll.a" \
-    grep -q "libzemath\.dll\.a" "$work/cmake/build.ninja"
-  step "$where, Windows: find_package(zemath) builds with mingw" cmake --build "$work/cmake"
-  prints "$where, Windows: the mingw host" "$example_output" \
-    env WINEPATH="$bin" wine "$work/cmake/example_host.exe"
-  # mingw through pkg-config: -lzemath finds libzemath.dll.a.
-  local flags
-  if flags="$(PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" pkg-config --cflags --libs zemath 2>"$tmp/log")"; then
-    step "$where, Windows: pkg-config builds with mingw" i686-w64-mingw32-gcc-posix \
-      -o "$work/pc_host.exe" "$root/tools/example_host.c" $flags
-  else
-    fail "$where, Windows: pkg-config finds zemath"
-  fi
-  prints "$where, Windows: the mingw pkg-config host" "$example_output" \
-    env WINEPATH="$bin" wine "$work/pc_host.exe"
-
   # An MSVC-ABI host through zemath.lib: no C runtime, its own entry, and
   # /SAFESEH as 32-bit MSVC links have it.
   step "$where, Windows: the MSVC-ABI host compiles" clang --target=i686-pc-windows-msvc -ffreestanding \
@@ -224,10 +254,11 @@ windows_checks() {
 
 # Each place: the install of a release build, then the unpacked archive.
 for target in linux windows; do
-  build=$linux_build top="zemath-$version-linux-i386" archive="zemath-$version-linux-i386.tar.gz"
-  if [[ $target == windows ]]; then
-    build=$windows_build top="zemath-$version-win32" archive="zemath-$version-win32.zip"
-  fi
+  build=$linux_build
+  [[ $target == windows ]] && build=$windows_build
+  archive_name= archive_format=
+  . "$build/package/archive.sh"
+  top=$archive_name archive="$archive_name.$archive_format"
   if cmake --install "$build" --prefix "$tmp/install-$target" >"$tmp/log" 2>&1; then
     ${target}_checks installed "$tmp/install-$target"
   else
@@ -239,6 +270,18 @@ for target in linux windows; do
     ${target}_checks "$archive" "$tmp/unpacked-$target/$top"
   else
     fail "unpack $packages/$archive"
+  fi
+done
+
+# The archives again from the same build trees: the same bytes.
+for build in "$linux_build" "$windows_build"; do
+  archive_name= archive_format=
+  . "$build/package/archive.sh"
+  archive="$archive_name.$archive_format"
+  if bash "$root/scripts/package.sh" --pack "$build" "$tmp/again" >"$tmp/log" 2>&1; then
+    step "$archive: packed again, the same bytes" cmp "$packages/$archive" "$tmp/again/$archive"
+  else
+    fail "$archive: packed again"
   fi
 done
 

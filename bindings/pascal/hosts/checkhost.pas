@@ -3,9 +3,9 @@
   out, the text rules (ZeNewText blocks, live AnsiStrings, a block handed
   over to the library), a link handler the library calls through
   dkForward, GetVar, the point-list texts and the icon, and, built with
-  ZEMATH_RUNTIME, the loader's failures. Prints each failed check and
-  exits 1 if there is one. Run from the library's folder (Linux: with the
-  library on LD_LIBRARY_PATH). }
+  ZEMATH_RUNTIME, the loader's failures with the system's reasons. Prints
+  each failed check and exits 1 if there is one. Run from the library's
+  folder (Linux: with the library on LD_LIBRARY_PATH). }
 program checkhost;
 
 {$mode objfpc}{$H+}
@@ -214,6 +214,25 @@ begin
 end;
 
 {$IFDEF ZEMATH_RUNTIME}
+{ Whether LoadZemath reported the system's reason for refusing Path: on
+  Linux dlerror's text after the file; on Windows the message of the
+  code (which Free Pascal reads without the file for its "%1", so such a
+  message must name the file instead) and the code. }
+function RefusedWith(const Path: AnsiString; Code: Integer; const LinuxReason: AnsiString): Boolean;
+var
+  Prefix, Suffix, Reason: AnsiString;
+begin
+{$IFDEF MSWINDOWS}
+  Prefix := 'cannot load ' + Path + ': ';
+  Suffix := ' (error ' + IntToStr(Code) + ')';
+  Reason := Copy(ZemathLoadError, Length(Prefix) + 1, Length(ZemathLoadError) - Length(Prefix) - Length(Suffix));
+  Result := (ZemathLoadError = Prefix + Reason + Suffix) and (Reason <> '') and (Pos('%1', Reason) = 0) and
+    ((Reason = SysErrorMessage(Code)) or (Pos(Path, Reason) > 0));
+{$ELSE}
+  Result := ZemathLoadError = 'cannot load ' + Path + ': ' + LinuxReason;
+{$ENDIF}
+end;
+
 procedure CheckLoader;
 const
 {$IFDEF MSWINDOWS}
@@ -221,9 +240,25 @@ const
 {$ELSE}
   Unrelated = 'libm.so.6';
 {$ENDIF}
+  ModuleNotFound = 126;
+  BadExeFormat = 193;
+var
+  Junk: AnsiString;
+  F: THandle;
+  Loaded: Boolean;
 begin
-  Check(not LoadZemath('no-such-library-here') and (Pos('cannot load', ZemathLoadError) = 1) and
-    (Pointer(DllInit) = nil), 'LoadZemath of a missing file fails, exports nil');
+  Loaded := LoadZemath('no-such-library-here');
+  Check(not Loaded and (Pointer(DllInit) = nil) and RefusedWith('no-such-library-here', ModuleNotFound,
+    'cannot open shared object file: No such file or directory'),
+    'LoadZemath of a missing file fails with the system''s reason, exports nil: ' + ZemathLoadError);
+  Junk := ChangeFileExt(ParamStr(0), '-not-a-library.dll');
+  F := FileCreate(Junk);
+  FileWrite(F, PAnsiChar(StringOfChar('x', 100))^, 100);
+  FileClose(F);
+  Loaded := LoadZemath(Junk);
+  Check(not Loaded and RefusedWith(Junk, BadExeFormat, 'invalid ELF header'),
+    'LoadZemath of a file that is no library fails with the system''s reason: ' + ZemathLoadError);
+  DeleteFile(Junk);
   Check(not LoadZemath(Unrelated) and (ZemathLoadError = Unrelated + ' has no export DllInit') and
     (Pointer(_ze_Icon) = nil), 'LoadZemath of a library without the exports fails');
   Check(LoadZemath(ZemathLibraryFile) and (ZemathLoadError = '') and (Pointer(_ze_Icon) <> nil),
