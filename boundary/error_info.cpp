@@ -1,7 +1,6 @@
-// The error details, zeErrorInfo (C convention): what the last request of a
-// project that ran the calculate handler came to, read from the expression
-// element's note. It runs no evaluation and touches neither the FPU nor the
-// heap.
+// The error details, zeErrorInfo (C convention): what a project's last
+// request that ran the calculate handler came to, read from the expression
+// element's note, with neither the FPU nor the heap.
 #include "boundary/project.h"
 #include "boundary/wire_check.h"
 #include "platform/exception.h"
