@@ -104,7 +104,8 @@ int Run(const std::vector<std::string>& paths) {
   Events events;
   std::vector<host::Library> builds;
   for (const std::string& path : paths) {
-    builds.push_back(host::LoadLibraryFile(path));
+    // A baseline may predate the error details, which are not measured.
+    builds.push_back(host::LoadLibraryFile(path, host::Exports::WithoutErrorDetails));
     if (!builds.back().error.empty()) {
       std::fprintf(stderr, "zemath_instructions: %s\n", builds.back().error.c_str());
       return 2;

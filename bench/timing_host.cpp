@@ -115,7 +115,8 @@ int Run(const std::string paths[2], int rounds) {
   const int builds = withBaseline ? 2 : 1;
   host::Library libs[2];
   for (int b = 0; b < builds; ++b) {
-    libs[b] = host::LoadLibraryFile(paths[b]);
+    // A baseline may predate the error details, which are not measured.
+    libs[b] = host::LoadLibraryFile(paths[b], host::Exports::WithoutErrorDetails);
     if (!libs[b].error.empty()) {
       std::fprintf(stderr, "zemath_timing_host: %s\n", libs[b].error.c_str());
       return 2;

@@ -480,7 +480,8 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 64;
   bool withBaseline = !paths[kBaseline].empty();
   for (int b = 0; b < (withBaseline ? 2 : 1); ++b) {
-    builds[b] = host::LoadLibraryFile(paths[b]);
+    // A baseline may predate the error details, which are not measured.
+    builds[b] = host::LoadLibraryFile(paths[b], host::Exports::WithoutErrorDetails);
     if (!builds[b].error.empty()) {
       std::fprintf(stderr, "zemath_bench: %s\n", builds[b].error.c_str());
       return 2;

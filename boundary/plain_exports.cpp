@@ -70,6 +70,9 @@ void PlainGetVar(TDllData& flat, uint32_t index) {
 }
 
 }  // namespace
+
+TClassDLL_8B21D88* PlainProject() { return PlainHost.Project; }
+
 }  // namespace zemath
 
 // The exports, with the records as zemath.h declares them for hosts.

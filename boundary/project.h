@@ -32,4 +32,8 @@ class TClassDLL_8B21D88 {
   std::unique_ptr<TZEMathParse> MathParse;
 };
 
+// The plain interface's one project, or null before the first DllInit
+// (defined with the plain exports).
+TClassDLL_8B21D88* PlainProject();
+
 }  // namespace zemath

@@ -39,6 +39,9 @@ inline TData* AsLibrary(::TData* value) { return reinterpret_cast<TData*>(value)
 inline const TDllData* AsLibrary(const ::TDllData* flat) { return reinterpret_cast<const TDllData*>(flat); }
 inline TDllData* AsLibrary(::TDllData* flat) { return reinterpret_cast<TDllData*>(flat); }
 inline THostRecord* AsLibrary(::THostRecord* record) { return reinterpret_cast<THostRecord*>(record); }
+inline const THostRecord* AsLibrary(const ::THostRecord* record) {
+  return reinterpret_cast<const THostRecord*>(record);
+}
 // A library record handed to a host.
 inline ::TData* AsHost(TData* value) { return reinterpret_cast<::TData*>(value); }
 

@@ -83,6 +83,36 @@ struct Snapshot {
   double lastResult;
 };
 
+// The reasons of the failures that come from outside the evaluation.
+constexpr const char* kHostExceptionReason = "exception from host code";
+constexpr const char* kRefusedRequestReason = "request from inside the element's own evaluation";
+
+// Where the current token begins when it is empty, found from the scan
+// rather than kept by the tokenizer, whose code is expanded into the sum's
+// loop, where even one more store costs it a register: the scan stays on
+// the end mark and on an unlisted character, and an operator followed by a
+// sign leaves it on the sign, with only blanks back to the operator.
+const char* EmptyTokenStart(const char* scan) {
+  if (*scan != '+' && *scan != '-') return scan;
+  const char* p = scan - 1;
+  while (*p == ' ' || *p == '\t') --p;
+  return p;
+}
+
+// The 1-based start of the token at which the evaluation stopped. A failure
+// inside a token's scan (exhausted memory, before the scan moves on) finds
+// that token's start already kept. Otherwise, until the scan has moved off
+// the start of the text, Token may still be the previous evaluation's: the
+// position is then 1, as it is for a first token that consumed nothing.
+int32_t StopPosition(const TZEMathParse& e, bool inTokenScan) {
+  const char* text = e.ExprText.data();
+  const char* at = inTokenScan       ? e.Token.Start()
+                   : e.Scan == text  ? text
+                   : e.Token.empty() ? EmptyTokenStart(e.Scan)
+                                     : e.Token.Start();
+  return static_cast<int32_t>(at - text + 1);
+}
+
 }  // namespace
 
 void TZEMathParse::SetArgCount(int32_t count) {
@@ -109,7 +139,11 @@ void ZEMATH_REGISTER TZEMathParse::CalculateIn(void* target, TData* data, uint16
   TZEMathParse& e = *static_cast<TZEMathParse*>(target);
   if (e.Running) {
     // A request from inside the element's own evaluation (an argument link's
-    // handler): it cannot run on the one scan state, and it changes nothing.
+    // handler): it cannot run on the one scan state, and it changes nothing
+    // but the note a receiver of its error reads. It evaluated nothing, so
+    // it has no position; the outer evaluation's own outcome replaces the
+    // note when that ends.
+    e.LastFailure = {kRefusedRequestReason, 0, errRefusedRequest};
     FireInteger(e.AuxLink, 1);
     return;
   }
@@ -150,8 +184,11 @@ void ZEMATH_REGISTER TZEMathParse::CalculateIn(void* target, TData* data, uint16
           integer = static_cast<int32_t>(static_cast<uint32_t>(n));  // the low 32 bits
         }
         e.Pos = -1;
+        e.LastFailure.Reason = nullptr;
       } else {
         e.SyncPos();
+        // A run that is replayed has its note replaced by the replay's.
+        e.LastFailure = {ev.Exit.reason, StopPosition(e, ev.Exit.code == errOutOfMemory), ev.Exit.code};
         outcome = ev.Exit.code == kStoppedForReplay ? Outcome::Replay
                   : ev.Exit.code == errSyntax       ? Outcome::SyntaxError
                                                     : Outcome::OtherError;
@@ -159,8 +196,10 @@ void ZEMATH_REGISTER TZEMathParse::CalculateIn(void* target, TData* data, uint16
     } catch (const abi::__forced_unwind&) {
       throw;
     } catch (const Exception& x) {  // the library's error object, raised by a link handler
+      e.LastFailure = {kHostExceptionReason, StopPosition(e, false), x.Code()};
       outcome = x.Code() == errSyntax ? Outcome::SyntaxError : Outcome::OtherError;
     } catch (...) {
+      e.LastFailure = {kHostExceptionReason, StopPosition(e, false), errHostException};
       outcome = Outcome::OtherError;
     }
     if (outcome != Outcome::Replay && !ev.Fpu.SpeculationFailed()) break;

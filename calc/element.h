@@ -33,6 +33,23 @@ inline constexpr char kEndMark = '\x01';
 // Pos is 16 bits wide, so a longer text cannot be scanned.
 inline constexpr size_t kMaxExprLength = 32766;
 
+// The codes of the failures that carry no error object of the library's: an
+// exception of any other type from host code (a link handler), and a request
+// refused because it came from inside the element's own evaluation.
+inline constexpr uint8_t errHostException = 240;
+inline constexpr uint8_t errRefusedRequest = 241;
+
+// What the last request that ran the calculate handler came to, kept for a
+// host that asks for the details of a failure: its code, its constant
+// reason, and the 1-based start of the token at which the evaluation
+// stopped (0 where nothing was evaluated). No reason: the request completed,
+// or none has run.
+struct TFailureNote {
+  const char* Reason = nullptr;
+  int32_t Position = 0;
+  uint8_t Code = 0;
+};
+
 // What one evaluation needs beyond the element's fields: its failure exit,
 // the FPU session that gives it the caller's settings, the nesting depth, and
 // the records of the data requests of argument references. The records live
@@ -106,6 +123,10 @@ class TZEMathParse {
   const char* Scan = nullptr;
   // Pos := the position of Scan.
   void SyncPos() { Pos = static_cast<int16_t>(Scan - ExprText.data() + 1); }
+
+  // Beyond the element's listed fields: how the last request ended, set
+  // before its output fires, so that a receiver may read it.
+  TFailureNote LastFailure;
 
   // Beyond the element's listed fields: the evaluation under way, or null.
   // Set only while the protected step runs, it is also the busy mark that

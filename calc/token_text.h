@@ -32,9 +32,12 @@ namespace zemath {
 class TTokenText {
  public:
   TTokenText() = default;
-  TTokenText(const TTokenText& other) { Assign(other.data(), other.size()); }
+  TTokenText(const TTokenText& other) { *this = other; }
   TTokenText& operator=(const TTokenText& other) {
-    if (this != &other) Assign(other.data(), other.size());
+    if (this != &other) {
+      Assign(other.data(), other.size());
+      start_ = other.Start();
+    }
     return *this;
   }
   ~TTokenText() { std::free(heap_); }
@@ -46,6 +49,11 @@ class TTokenText {
   char operator[](size_t i) const { return data_[i]; }
   operator std::string_view() const { return {data_, size_}; }
   operator std::string() const { return std::string(data_, size_); }
+
+  // Where a token that is not empty begins in the scanned text: data() for
+  // one that refers to it, else the place its copy was made from. Read only
+  // when a failure is recorded.
+  const char* Start() const { return data_ == buffer_ ? start_ : data_; }
 
   void clear() {
     size_ = 0;
@@ -70,11 +78,14 @@ class TTokenText {
     single_ = static_cast<unsigned char>(*s);
   }
 
-  // The text := a copy of the n bytes at s, in the token's own buffer.
+  // The text := a copy of the n bytes at s, in the token's own buffer; s is
+  // where the token begins. Both are noted before the buffer grows, so that
+  // a token whose room cannot be had still has its start.
   void Assign(const char* s, size_t n) {
+    start_ = s;
+    data_ = buffer_;
     if (n > capacity_) Grow(n, 0);
     CopyBytes(buffer_, s, n);
-    data_ = buffer_;
     size_ = static_cast<uint32_t>(n);
     single_ = n == 1 ? static_cast<unsigned char>(s[0]) : kNotSingle;
   }
@@ -161,8 +172,9 @@ class TTokenText {
     capacity_ = static_cast<uint32_t>(capacity);
   }
 
-  const char* data_ = inline_;  // the text: in the scanned text, or buffer_
-  char* buffer_ = inline_;      // the own buffer: inline_, or heap_
+  const char* data_ = inline_;   // the text: in the scanned text, or buffer_
+  const char* start_ = nullptr;  // where a copied text begins in the scanned text
+  char* buffer_ = inline_;       // the own buffer: inline_, or heap_
   uint32_t size_ = 0;
   uint32_t capacity_ = kInline;
   uint32_t single_ = kNotSingle;  // the byte of a one-byte text, so Is is one comparison

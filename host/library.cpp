@@ -82,7 +82,7 @@ std::string DefaultLibraryPath() {
   return Exists(beside) || !Exists(installed) ? beside : installed;
 }
 
-Library LoadLibraryFile(const std::string& path) {
+Library LoadLibraryFile(const std::string& path, Exports required) {
   Library lib;
   Module m = Open(path, lib.error);
   if (!m) return lib;
@@ -99,9 +99,11 @@ Library LoadLibraryFile(const std::string& path) {
       {"_ze_GetVar", &lib.zeGetVar},
       {"_ze_PointsInfo", &lib.zePointsInfo},
       {"_ze_Icon", &lib.zeIcon},
+      {"zeErrorInfo", &lib.zeErrorInfo},
   };
   for (const auto& entry : kEntries) {
     void* p = Symbol(m, entry.name);
+    if (!p && entry.slot == &lib.zeErrorInfo && required == Exports::WithoutErrorDetails) continue;
     if (!p) {
       lib.error = path + " has no export " + entry.name;
       return lib;

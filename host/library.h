@@ -1,5 +1,5 @@
 // A host's hold on the zemath library when it loads it at run time (dlopen /
-// LoadLibraryA) instead of linking it: the eight exports resolved by their
+// LoadLibraryA) instead of linking it: the nine exports resolved by their
 // plain names. Any number of library files may be loaded side by side, each
 // into a Library of its own; none is ever unloaded.
 #pragma once
@@ -20,6 +20,7 @@ struct Library {
   TZeGetVarExport zeGetVar = nullptr;
   TZePointsInfoExport zePointsInfo = nullptr;
   TZeIconExport zeIcon = nullptr;
+  TZeErrorInfoExport zeErrorInfo = nullptr;
 };
 
 // The library's file name on this target: libzemath.so.1 or zemath.dll.
@@ -33,9 +34,14 @@ std::string ExecutableDirectory();
 // beside its folder, where an install puts it.
 std::string DefaultLibraryPath();
 
-// Loads the library file at path and resolves every export. On failure the
+// What a load must find: every export, or all but the error details, which
+// a library built before them lacks (zeErrorInfo then stays null): for the
+// tools that measure such a build beside this one.
+enum class Exports { All, WithoutErrorDetails };
+
+// Loads the library file at path and resolves the exports. On failure the
 // error names the file and what is wrong ("cannot load ...", "... has no
 // export NAME"), and the export pointers are not to be used.
-Library LoadLibraryFile(const std::string& path);
+Library LoadLibraryFile(const std::string& path, Exports required = Exports::All);
 
 }  // namespace zemath::host

@@ -1,7 +1,7 @@
 /* zemath.h: what a host needs to load and drive the zemath library
  * (zemath.dll on 32-bit Windows, libzemath.so on Linux i386, and their
  * 64-bit builds for Win64 and Linux x86-64): the wire records, the value
- * kinds, the host procedure types and the eight exports with their calling
+ * kinds, the host procedure types and the nine exports with their calling
  * conventions. Plain C; usable from C and C++, with GCC, clang (clang-cl
  * too) and MSVC; under 32-bit MSVC without the register-convention
  * interface, which it cannot declare.
@@ -12,6 +12,8 @@
  *   - the environment interface (register convention): _ze_DllInit,
  *     _ze_doWork, _ze_GetVar, _ze_PointsInfo, _ze_Icon. Values travel as the
  *     32-byte TData itself; one THostRecord and project per initialisation.
+ * Beside them, zeErrorInfo (C convention) tells either kind of host where
+ * and why its project's last request failed (see Error details).
  *
  * Points. Method point 0 evaluates the current expression; the value passed
  * is what its first plain argument reference reads. Method point 1 replaces
@@ -51,7 +53,8 @@
  *     expand to nothing, and MSVC declares the environment interface too.
  *   - Records are laid out naturally with 8-byte addresses: TData keeps its
  *     32 bytes and offsets (without the padding words), TDllData is 16 bytes,
- *     TEventLink 24, THostRecord 32. The user value is pointer-sized.
+ *     TEventLink 24, THostRecord 32, TZeErrorInfo 24 (Reason at 16). The
+ *     user value is pointer-sized.
  *   - A dkArray or dkMatrix value carries the accessor's address in the 8
  *     bytes of RealValue, where IntValue is too narrow.
  *   - Text blocks keep their layout: [int32 count][uint32 length][bytes][0].
@@ -135,6 +138,41 @@
  *     a C++ host can catch. A C host cannot: the runtime then ends the
  *     process. The unwinding of a cancelled thread passes
  *     through an evaluation too.
+ *
+ * Error details. The error event carries only the error kind. zeErrorInfo
+ * fills a TZeErrorInfo for the last request of a project that reached method
+ * point 0, set before its result or error event fires, so an event procedure
+ * may read it; a request that an event procedure sends replaces it. A
+ * request that completed, and a project that has had none, give Kind -1,
+ * Code 0, Position 0 and Reason "". A failed one gives:
+ *   - Kind: the error kind of its event, 0 or 1.
+ *   - Code: 34 for a syntax error, 10 for missing data, the fault's code for
+ *     a numeric fault (6 integer division by zero, 11 invalid operation, 12
+ *     division by zero, 13 overflow, 14 underflow; the same for an
+ *     exception the host left pending under a word that unmasks it), 203 for
+ *     exhausted memory, ZEMATH_CODE_HOST_EXCEPTION for an exception thrown by
+ *     host code the evaluation called (the library's own error object keeps
+ *     its code), ZEMATH_CODE_REFUSED_REQUEST for a request refused because it
+ *     came from inside the project's own evaluation (a handler of a link
+ *     that the evaluation reads): its event fires while that evaluation
+ *     runs, and the evaluation's own outcome replaces it when it ends.
+ *   - Position: the 1-based place in the expression text where the token
+ *     begins at which the evaluation stopped: «2+foo» gives 3, «1+2+» gives
+ *     5 (the end of the text). For a numeric fault it is the token current
+ *     when the fault was found (for «ln(0)», its ")"); before the first token
+ *     (an exception the host left pending, a text longer than 32,766
+ *     characters), 1; for a refused request, 0.
+ *   - Reason: a constant zero-terminated text, valid while the library is
+ *     loaded, that never holds the offending name or number: for a syntax
+ *     error what was wrong ("unexpected end of text", "')' expected",
+ *     "unknown name", "character not allowed", "nesting deeper than 64",
+ *     "text longer than 32,766 characters", ...), for missing data what was
+ *     missing ("no value for this index", ...), for a numeric fault the
+ *     fault's message ("Invalid floating point operation", ...), and
+ *     "floating-point exception left pending by the host", "out of memory",
+ *     "exception from host code" and "request from inside the element's own
+ *     evaluation" for the cases of their own.
+ * zeErrorInfo counts as a call into the project, under the rules of Threads.
  */
 #ifndef ZEMATH_H
 #define ZEMATH_H
@@ -324,6 +362,30 @@ ZEMATH_LAYOUT(sizeof(THostRecord) == 16 && offsetof(THostRecord, UserValue) == 0
               "THostRecord layout");
 #endif /* ZEMATH_64 */
 
+/* The details of a project's last request (see Error details): 16 bytes (24
+ * on 64-bit, Reason at 16). */
+typedef struct TZeErrorInfo {
+  int32_t Kind;       /* -1 completed or none yet, 0 syntax error, 1 any other error */
+  int32_t Code;       /* the code of the failure; 0 when completed */
+  int32_t Position;   /* 1-based start of the token at which the evaluation stopped */
+  const char* Reason; /* static, zero-terminated, never null; "" when completed */
+} TZeErrorInfo;
+
+#ifdef ZEMATH_64
+ZEMATH_LAYOUT(sizeof(TZeErrorInfo) == 24 && offsetof(TZeErrorInfo, Kind) == 0 && offsetof(TZeErrorInfo, Code) == 4 &&
+                  offsetof(TZeErrorInfo, Position) == 8 && offsetof(TZeErrorInfo, Reason) == 16,
+              "TZeErrorInfo layout");
+#else
+ZEMATH_LAYOUT(sizeof(TZeErrorInfo) == 16 && offsetof(TZeErrorInfo, Kind) == 0 && offsetof(TZeErrorInfo, Code) == 4 &&
+                  offsetof(TZeErrorInfo, Position) == 8 && offsetof(TZeErrorInfo, Reason) == 12,
+              "TZeErrorInfo layout");
+#endif
+
+/* Codes of TZeErrorInfo for the failures that no error object of the
+ * library's describes. */
+#define ZEMATH_CODE_HOST_EXCEPTION 240  /* host code threw something else */
+#define ZEMATH_CODE_REFUSED_REQUEST 241 /* a request from inside the evaluation */
+
 /* SEH exception codes of the Windows build (see Errors). */
 #define ZEMATH_EXCEPTION_NO_MEMORY 0xE05A4D01u
 #define ZEMATH_EXCEPTION_INTERNAL 0xE05A4D02u
@@ -339,6 +401,10 @@ void ZEMATH_CDECL doWork(const TDllData* data, uint32_t index) ZEMATH_SYMBOL(doW
 /* Reads variable point index: the record is the request and receives the
  * answer (kind and the address of a value kept until the next GetVar). */
 void ZEMATH_CDECL GetVar(TDllData* data, uint32_t index) ZEMATH_SYMBOL(GetVar);
+
+/* The error details (C convention) of the last request of record's project
+ * (NULL: the plain interface's project), stored in *info. */
+void ZEMATH_CDECL zeErrorInfo(const THostRecord* record, TZeErrorInfo* info) ZEMATH_SYMBOL(zeErrorInfo);
 
 #ifdef ZEMATH_REGISTER
 /* The environment interface (register convention). */
@@ -366,6 +432,7 @@ void ZEMATH_REGISTER _ze_Icon(void** icon) ZEMATH_SYMBOL(_ze_Icon);
 typedef void(ZEMATH_CDECL* TDllInitExport)(TPlainHostProc, TPlainHostProc, uintptr_t);
 typedef void(ZEMATH_CDECL* TDoWorkExport)(const TDllData*, uint32_t);
 typedef void(ZEMATH_CDECL* TGetVarExport)(TDllData*, uint32_t);
+typedef void(ZEMATH_CDECL* TZeErrorInfoExport)(const THostRecord*, TZeErrorInfo*);
 #ifdef ZEMATH_REGISTER
 typedef void(ZEMATH_REGISTER* TZeDllInitExport)(TEnvHostProc, TEnvHostProc, uintptr_t, THostRecord**);
 typedef void(ZEMATH_REGISTER* TZeDoWorkExport)(TData*, uint32_t, THostRecord*);

@@ -14,7 +14,8 @@
 #     The working tree's four builds, linux-x86_64, mingw-i686 and
 #     mingw-x86_64 each against linux-i386, with the test tables' texts
 #     (fuzz/make_seeds.py) and zecalc's corpus (tests/zecalc_test.sh) before
-#     the generated requests: the 64-bit builds give the 32-bit bits.
+#     the generated requests, with each failure's error details (--why):
+#     the 64-bit builds give the 32-bit bits.
 #     scripts/test.sh runs it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -83,7 +84,7 @@ compare() {
   local base_status work_status lines
   for cw in "${words[@]}"; do
     for interface in plain env; do
-      args=(--bits --batch --fpu "$cw")
+      args=(--bits --batch --fpu "$cw" "${extra[@]}")
       [[ $interface == env ]] && args+=(--env)
       base="$out/$base_preset-$cw-$interface.baseline"
       work="$out/$preset-$cw-$interface.working"
@@ -111,8 +112,10 @@ compare() {
   done
 }
 
+extra=()
 if [[ $1 == --widths ]]; then
   generated=${2:-30000}
+  extra=(--why) # each failure's position and reason too
   zemath_require g++-mingw-w64-x86-64-posix
   . scripts/wine64_setup.sh
   zemath_require_wine64

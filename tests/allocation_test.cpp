@@ -249,18 +249,20 @@ TEST_F(Allocations, NoneForFailingRequests) {
 // needs a block. When the block cannot be had, the request fails with error
 // kind 1 (the name, which is no function, would otherwise be a syntax error)
 // and the library goes on: the same request with memory gives its own
-// outcome. A long literal written without blanks needs no block at all.
+// outcome. Its error details name exhausted memory at the token's start. A
+// long literal written without blanks needs no block at all.
 TEST_F(Allocations, ALongTokenWithoutMemoryIsAnError) {
   struct Row {
     std::string text;
     bool copied;         // the token needs a block
     int kindWithMemory;  // -1: a result, 1.5
+    int32_t position;    // where the token begins
   };
   const Row rows[] = {
-      {"1.5e -" + std::string(40, '0'), true, -1},
-      {"A" + std::string(60, 'B') + " + 1", true, 0},
-      {"0.5" + std::string(60, '0') + " + 1", false, -1},
-      {"1.5e-" + std::string(40, '0'), false, -1},
+      {"1.5e -" + std::string(40, '0'), true, -1, 1}, {"A" + std::string(60, 'B') + " + 1", true, 0, 1},
+      {"  A" + std::string(60, 'B'), true, 0, 3},  // the first token, after blanks
+      {"1 + " + std::string(60, 'B'), true, 0, 5},    {"0.5" + std::string(60, '0') + " + 1", false, -1, 0},
+      {"1.5e-" + std::string(40, '0'), false, -1, 0},
   };
   double real = zemath::bench::kRequestValue;
   const TDllData request = {dkReal, {0}, &real};
@@ -280,6 +282,12 @@ TEST_F(Allocations, ALongTokenWithoutMemoryIsAnError) {
     if (row.copied) {
       EXPECT_EQ(events.errors, 1);
       EXPECT_EQ(events.errorKind, 1);
+      TZeErrorInfo info;
+      Lib().zeErrorInfo(nullptr, &info);
+      EXPECT_EQ(info.Kind, 1);
+      EXPECT_EQ(info.Code, 203);
+      EXPECT_EQ(info.Position, row.position);
+      EXPECT_STREQ(info.Reason, "out of memory");
       events = Events();
       Lib().doWork(&request, 0);
     }

@@ -297,7 +297,9 @@ TEST_F(ArgRefTest, ErrorsFromALinkPassThrough) {
   for (const auto& row : rows) {
     Exception error = row.error;
     t.e.ArgLinks[0] = MakeLink(Raising::Read, &error, 0);
-    EXPECT_EQ(t.Run("%1", None()), Fires{row.expected}) << int(error.Code());
+    EXPECT_EQ(t.Run("2 * %1 + 1", None()), Fires{row.expected}) << int(error.Code());
+    // Its code kept, at the token after the reference, where the link was read.
+    EXPECT_EQ(NoteOf(t.e), (Noted{error.Code(), 8, "exception from host code"})) << int(error.Code());
   }
 }
 
@@ -489,6 +491,36 @@ TEST_F(ArgRefTest, MatrixFormOutcomes) {
     EXPECT_EQ(t.Run(row.text, None(), row.cw), row.expected);
     EXPECT_EQ(fixture_log.calls, row.calls);
     EXPECT_EQ(journal, row.requests);
+  }
+}
+
+// What a failed item or matrix read leaves in the element's note: missing
+// data at the token current when it was found, and the closing bracket that
+// these forms check only once they have had their accessor.
+TEST_F(ArgRefTest, FailedIndexedReadsAreNoted) {
+  const struct {
+    const char* text;
+    uint32_t eax;  // returned by GetItem
+    Value delivered;
+    Noted noted;
+  } rows[] = {
+      {"1 + %1[2]", 0, Int(7), {10, 9, "no value for this item"}},
+      {"%2[1, 2]", 1, None(), {10, 8, "no value for this cell"}},
+      {"%1[1, 2]", 1, Int(7), {10, 5, "no matrix for this argument"}},
+      {"%2[1]", 1, Int(7), {10, 5, "no array for this argument"}},
+      {"%1[2", 1, Int(7), {34, 5, "']' expected"}},
+      {"%2[1, 2 ;", 1, Int(7), {34, 9, "character not allowed"}},
+      {"%2[1, 2", 1, Int(7), {34, 8, "']' expected"}},
+      {"%1[2] + %2[1, 2]", 1, Int(7), Completed()},
+  };
+  ServeArray(one);
+  ServeMatrix(two);
+  Connect(3);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    Deliver(row.delivered.kind, row.delivered.bits, row.delivered.integer, row.eax);
+    t.Run(row.text, None());
+    EXPECT_EQ(t.notedAtFiring, std::vector<Noted>{row.noted});
   }
 }
 

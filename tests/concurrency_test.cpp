@@ -3,8 +3,8 @@
 // interface's one project, all running the mixed sequence at the same time.
 // Every thread must hand back, repetition after repetition, exactly the bytes
 // the same sequence gives when run alone on one thread under the same word in
-// this process, and leave its control word and exception flags as that run
-// leaves them.
+// this process (the error details of its own project among them), and leave
+// its control word and exception flags as that run leaves them.
 //
 //   concurrency_test [--requests=N] [--masked-only] [gtest options]
 //

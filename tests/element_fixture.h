@@ -1,6 +1,7 @@
 // The other side of one expression element in tests: the element with the
 // library's settings, its inputs reached through real links, and a receiver
-// that records what the outputs fire, in order, under the host's control word.
+// that records what the outputs fire, in order, under the host's control
+// word, with the note of the request that the element holds at each.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "calc/element.h"
@@ -55,6 +57,26 @@ inline void PrintTo(const Fired& f, std::ostream* os) {
     *os << f.integer;
   else
     *os << "kind " << int(f.kind);
+}
+
+// The element's note of its last request (TZEMathParse::LastFailure), as a
+// row of a table: a failure's code, position and reason, or Completed().
+struct Noted {
+  uint8_t code;
+  int32_t position;
+  std::string reason;
+  bool operator==(const Noted&) const = default;
+};
+
+inline Noted Completed() { return {0, 0, "(completed)"}; }
+
+inline Noted NoteOf(const TZEMathParse& e) {
+  const TFailureNote& n = e.LastFailure;
+  return n.Reason ? Noted{n.Code, n.Position, n.Reason} : Completed();
+}
+
+inline void PrintTo(const Noted& n, std::ostream* os) {
+  *os << "{code " << int(n.code) << ", at " << n.position << ", \"" << n.reason << "\"}";
 }
 
 // A request value, written as a row of a table.
@@ -106,6 +128,7 @@ class ElementUnderTest {
   // was, with no exception pending that it unmasks.
   std::vector<Fired> Calculate(const Value& v, uint16_t cw = 0x037F) {
     fired.clear();
+    notedAtFiring.clear();
     TData request;
     Fill(request, v);
     {
@@ -135,6 +158,7 @@ class ElementUnderTest {
   TEventLink calculate;
   TEventLink change;
   std::vector<Fired> fired;
+  std::vector<Noted> notedAtFiring;  // the element's note as each receiver found it
   // Called after each firing is recorded: a receiver that calls back into the
   // element, or one that raises.
   std::function<void(const Fired&)> onFired;
@@ -146,6 +170,7 @@ class ElementUnderTest {
     std::memcpy(&bits, &value->RealValue, sizeof bits);
     Fired f{index, value->Kind, value->Kind == dkInteger ? value->IntValue : 0, value->Kind == dkReal ? bits : 0};
     self->fired.push_back(f);
+    self->notedAtFiring.push_back(NoteOf(self->e));
     if (self->onFired) self->onFired(f);
   }
 };

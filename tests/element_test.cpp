@@ -513,6 +513,36 @@ TEST(ElementReentry, RequestsFromInsideTheEvaluationChangeNothing) {
   EXPECT_EQ(Bits(t.e.LastResult), Bits(9.0));
 }
 
+// The refused request's error comes with a note of its own, which its
+// receiver and the handler that sent it read; the outer evaluation's
+// outcome replaces it when that ends, completed or failed.
+TEST(ElementReentry, ARefusedRequestIsNotedUntilTheEvaluationEnds) {
+  struct Inside {
+    ElementUnderTest* t;
+    Noted afterInner;
+    static void ZEMATH_REGISTER Read(void* target, TData* value, uint16_t) {
+      auto* self = static_cast<Inside*>(target);
+      TData inner;
+      Fill(inner, Int(99));
+      FireLink(self->t->calculate, inner);
+      self->afterInner = NoteOf(self->t->e);
+      value->Kind = dkInteger;
+      value->IntValue = 4;
+    }
+  };
+  const Noted refused = {241, 0, "request from inside the element's own evaluation"};
+  ElementUnderTest t;
+  Inside inside{&t, {}};
+  t.e.ArgLinks[0] = MakeLink(Inside::Read, &inside, 0);
+  EXPECT_EQ(t.Run("1 + (", Int(5)), Fires{Error(0)});  // a failure noted before
+  EXPECT_EQ(t.Run("%1 + %2", Int(5), 0x1332), (Fires{Error(1), Result(9.0)}));
+  EXPECT_EQ(t.notedAtFiring, (std::vector<Noted>{refused, Completed()}));
+  EXPECT_EQ(inside.afterInner, refused);
+  EXPECT_EQ(t.Run("%1 + )", Int(5)), (Fires{Error(1), Error(0)}));
+  EXPECT_EQ(t.notedAtFiring, (std::vector<Noted>{refused, {34, 6, "operand expected"}}));
+  EXPECT_EQ(NoteOf(t.e), (Noted{34, 6, "operand expected"}));
+}
+
 // A link's handler runs another element's evaluations, which fail in each
 // way (a syntax error, a fault the host unmasks, missing data): each failure
 // ends its own evaluation only, and the outer one goes on from the call out.
@@ -561,6 +591,7 @@ TEST(ElementReentry, AForeignExceptionIsCaught) {
   for (TLinkHandler handler : {&Exhausted::Read, &Odd::Read}) {
     t.e.ArgLinks[1] = MakeLink(handler, nullptr, 0);
     t.fired.clear();
+    t.notedAtFiring.clear();
     {
       HostControlWordScope host(0x1332);
       FireLink(t.calculate, request);
@@ -568,6 +599,8 @@ TEST(ElementReentry, AForeignExceptionIsCaught) {
       EXPECT_EQ(HostStatusWord() & 0x0D, 0);
     }
     EXPECT_EQ(t.fired, Fires{Error(1)});
+    // At the token after "%2", the end, where the handler was called.
+    EXPECT_EQ(t.notedAtFiring, std::vector<Noted>{(Noted{240, 8, "exception from host code"})});
     EXPECT_EQ(t.e.Running, nullptr);
   }
   t.e.ArgLinks[1] = TEventLink{};

@@ -1,8 +1,9 @@
 // One host's mixed sequence of requests, and the two hosts that send it: one
 // through an environment-interface project of its own, one through the plain
 // interface's project. Each host writes everything the library hands back
-// (events, GetVar answers, point-list texts, the icon) into one byte string,
-// so that two runs of the sequence can be compared byte for byte. The
+// (events with the error details its event procedure reads, GetVar answers,
+// point-list texts, the icon) into one byte string, so that two runs of the
+// sequence can be compared byte for byte. The
 // concurrency test, the thread-scaling benchmark and the soak run share it.
 //
 // The sequence leaves its project as it found it: it begins by setting a text
@@ -12,6 +13,7 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -137,6 +139,17 @@ inline void PutEvent(std::string& out, uint32_t index, uint8_t kind, const void*
   PutValue(out, kind, value);
 }
 
+// The error details of record's project (null: the plain one), as an event
+// procedure reads them: kind, code, position and the reason's text.
+inline void PutErrorInfo(const host::Library& lib, const THostRecord* record, std::string& out) {
+  TZeErrorInfo info;
+  lib.zeErrorInfo(record, &info);
+  out += 'R';
+  // The three numbers, without the padding before Reason on 64-bit.
+  Put(out, &info, offsetof(TZeErrorInfo, Position) + sizeof info.Position);
+  PutValue(out, dkString, info.Reason);
+}
+
 // What _ze_PointsInfo and _ze_Icon hand over: addresses and the texts.
 inline void PutPointsInfo(const host::Library& lib, std::string& out) {
   const char* texts[4];
@@ -212,6 +225,7 @@ class EnvSequenceHost {
                                           : v->StrValue;
     auto* self = host::FromUserValue<EnvSequenceHost>(user);
     PutEvent(self->out, index, kind, value);
+    PutErrorInfo(self->lib_, self->record_, self->out);
     CountEvent(index, self->failures);
   }
   static void ZEMATH_REGISTER OnData(TData*, uint32_t, uintptr_t) {}
@@ -261,6 +275,7 @@ class PlainSequenceHost {
   static void ZEMATH_CDECL OnEvent(TDllData* d, uint32_t index, uintptr_t user) {
     auto* self = host::FromUserValue<PlainSequenceHost>(user);
     PutEvent(self->out, index, d->Kind, d->ValuePtr);
+    PutErrorInfo(self->lib_, nullptr, self->out);
     CountEvent(index, self->failures);
   }
   static void ZEMATH_CDECL OnData(TDllData*, uint32_t, uintptr_t) {}

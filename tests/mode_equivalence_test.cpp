@@ -4,12 +4,13 @@
 // host must see the same in both, time apart. Compared, request by request:
 // the outputs fired with their values' bits, the data requests with their
 // records and the control word they run under, a request sent back from
-// inside the evaluation, LastResult, DefaultValue and the busy mark, and the
-// control word and every exception flag the host reads afterwards. The
-// exact mode runs a second time with every link fired through a dispatcher
-// that is not the standard one, so that the firings' own short road (the
-// standard dispatcher's first step taken at the firing site) is compared
-// with the dispatcher's too.
+// inside the evaluation, LastResult, DefaultValue and the busy mark, the
+// note of each request that its receivers and the host read (the host's
+// error details), and the control word and every exception flag the host
+// reads afterwards. The exact mode runs a second time with every link fired
+// through a dispatcher that is not the standard one, so that the firings'
+// own short road (the standard dispatcher's first step taken at the firing
+// site) is compared with the dispatcher's too.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -40,6 +41,13 @@ std::string Hex(uint64_t v) {
   char buf[24];
   snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(v));
   return buf;
+}
+
+// The element's note of its last request.
+std::string Note(const TZEMathParse& e) {
+  const TFailureNote& n = e.LastFailure;
+  if (!n.Reason) return " completed";
+  return " failed " + std::to_string(n.Code) + " at " + std::to_string(n.Position) + " (" + n.Reason + ")";
 }
 
 // A request value as a record of the library's own, its text in a block of
@@ -106,7 +114,8 @@ class Host {
     uint16_t sw = test::HostStatusWord();
     test::SetHostControlWord(0x037F);
     trace += " cw " + Hex(after) + " flags " + Hex(sw & 0xFF) + " last " + Hex(BitsOf(e.LastResult)) + " default " +
-             Hex(BitsOf(e.DefaultValue)) + " pos " + std::to_string(e.Pos) + (e.Running ? " busy" : "") + "\n";
+             Hex(BitsOf(e.DefaultValue)) + " pos " + std::to_string(e.Pos) + (e.Running ? " busy" : "") + Note(e) +
+             "\n";
   }
 
   TZEMathParse e;
@@ -117,6 +126,7 @@ class Host {
     Host& h = *static_cast<Host*>(target);
     h.trace += index == 0 ? " result" : " error";
     h.trace += value->Kind == dkReal ? " r" + Hex(BitsOf(value->RealValue)) : " i" + std::to_string(value->IntValue);
+    h.trace += Note(h.e);
     if (h.inside_) h.trace += " (inside)";
     // A result goes on to a second receiver, as a host's handler may have
     // it forwarded: the dispatcher's forward step runs after the firing.

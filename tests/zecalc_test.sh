@@ -273,8 +273,22 @@ rows() {
   row 'result -nan' --env 'sqrt(-1)'
   same 'zecalc --env --batch is zecalc --batch' "${zecalc[@]}" --bits --batch -- \
     "${zecalc[@]}" --env --bits --batch
+  same 'zecalc --env --why --batch is zecalc --why --batch' "${zecalc[@]}" --fpu 0x1332 --why --batch -- \
+    "${zecalc[@]}" --fpu 0x1332 --env --why --batch
   same 'the same under 0x1332' "${zecalc[@]}" --fpu 0x1332 --bits --batch -- \
     "${zecalc[@]}" --fpu 0x1332 --env --bits --batch
+
+  # --why: each error with the position of the token at which the
+  # evaluation stopped and the reason; results as they are.
+  row 'error 0 at 4: unexpected end of text' --why '1 +'
+  row 'error 0 at 3: unknown name' --why '2+foo'
+  row 'error 0 at 1: character not allowed' --env --why '#'
+  row 'error 1 at 5: no value for this index' --why '%1(2)'
+  row 'error 1 at 10: Division by zero' --why '7 div 0.4'
+  row 'error 1 at 12: Invalid floating point operation' --why --fpu 0x1332 '1 + sqrt(-1)'
+  row 'error 1 at 12: Invalid floating point operation' --why --env --fpu 0x1332 '1 + sqrt(-1)'
+  row 'result 3' --why '1+2'
+  batch $'1 +\n2+foo\n%0 + 3\n' $'error 0 at 4: unexpected end of text\nerror 0 at 3: unknown name\nresult 3' --why
 
   # --batch: one project, so %0 carries over and falls back to 0 after a
   # failure; one line out per line in; the first tab splits EXPR from VALUE.
@@ -345,10 +359,11 @@ rows() {
   # The prompt, on a terminal (Linux: script gives zecalc a pty).
   if [[ $target == linux ]] && command -v script >/dev/null; then
     # The terminal echoes the input, in any order with the prompts.
-    printf '1+2\n%%0*2\n' | timeout 20 script -qefc "$(printf '%q ' "${zecalc[@]}")" /dev/null |
+    # An error comes with its position and reason there.
+    printf '1+2\n%%0*2\n1 +\n' | timeout 20 script -qefc "$(printf '%q ' "${zecalc[@]}")" /dev/null |
       tr -d '\r' >"$tmp/tty" 2>&1
     if grep -q '> ' "$tmp/tty" && grep -qx '\(> \)*result 3' "$tmp/tty" &&
-      grep -qx '\(> \)*result 6' "$tmp/tty"; then
+      grep -qx '\(> \)*result 6' "$tmp/tty" && grep -qx '\(> \)*error 0 at 4: unexpected end of text' "$tmp/tty"; then
       passed=$((passed + 1))
     else
       failed=$((failed + 1))

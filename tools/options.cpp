@@ -9,9 +9,9 @@
 namespace zecalc {
 
 const char kUsage[] =
-    "usage: zecalc [--lib PATH] [--env] [--fpu CW] [--bits] EXPR [VALUE]\n"
-    "       zecalc [--lib PATH] [--env] [--fpu CW] [--bits] --batch\n"
-    "       zecalc [--lib PATH] [--env] [--fpu CW] [--bits]   (prompt on a terminal)\n"
+    "usage: zecalc [--lib PATH] [--env] [--fpu CW] [--bits] [--why] EXPR [VALUE]\n"
+    "       zecalc [--lib PATH] [--env] [--fpu CW] [--bits] [--why] --batch\n"
+    "       zecalc [--lib PATH] [--env] [--fpu CW] [--bits]   (prompt on a terminal, with --why)\n"
     "       zecalc [--lib PATH] --version\n"
     "       zecalc --help\n"
     "VALUE: none, i:N, r:X, s:TEXT, an integer or a number\n";
@@ -75,6 +75,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
     }
     bool* flag = name == "--env"       ? &o.env
                  : name == "--bits"    ? &o.bits
+                 : name == "--why"     ? &o.why
                  : name == "--batch"   ? &o.batch
                  : name == "--help"    ? &o.help
                  : name == "--version" ? &o.version

@@ -1,6 +1,6 @@
 // zecalc's command line:
-//   zecalc [--lib PATH] [--env] [--fpu CW] [--bits] EXPR [VALUE]
-//   zecalc [--lib PATH] [--env] [--fpu CW] [--bits] --batch
+//   zecalc [--lib PATH] [--env] [--fpu CW] [--bits] [--why] EXPR [VALUE]
+//   zecalc [--lib PATH] [--env] [--fpu CW] [--bits] [--why] --batch
 //   zecalc [--lib PATH] [--env] [--fpu CW] [--bits]       (a prompt on a terminal)
 //   zecalc [--lib PATH] --version
 //   zecalc --help
@@ -18,6 +18,7 @@ struct Options {
   bool env = false;             // drive _ze_DllInit/_ze_doWork
   std::optional<uint16_t> fpu;  // control word for every library call
   bool bits = false;            // print each result's bit pattern too
+  bool why = false;             // print each error's position and reason too
   bool batch = false;           // EXPR[<TAB>VALUE] lines from stdin
   bool help = false;
   bool version = false;  // print zecalc's and the library's version

@@ -132,13 +132,24 @@ void Session::CallEnv(TData& value, uint32_t index) {
   lib_.zeDoWork(&value, index, host_);
 }
 
+// An error's details are set before its event fires: read them here.
+void Session::Record(Event e) {
+  if (e.index == 1) {
+    TZeErrorInfo info;
+    lib_.zeErrorInfo(env_ ? host_ : nullptr, &info);
+    e.position = info.Position;
+    e.reason = info.Reason;
+  }
+  events_.push_back(std::move(e));
+}
+
 void ZEMATH_CDECL Session::OnPlainEvent(TDllData* data, uint32_t index, uintptr_t user_value) {
   Event e;
   e.index = index;
   e.kind = data->Kind;
   if (e.kind == dkInteger) std::memcpy(&e.integer, data->ValuePtr, 4);
   if (e.kind == dkReal) std::memcpy(&e.real_bits, data->ValuePtr, 8);
-  zemath::host::FromUserValue<Session>(user_value)->events_.push_back(e);
+  zemath::host::FromUserValue<Session>(user_value)->Record(std::move(e));
 }
 
 void ZEMATH_REGISTER Session::OnEnvEvent(TData* data, uint32_t index, uintptr_t user_value) {
@@ -147,7 +158,7 @@ void ZEMATH_REGISTER Session::OnEnvEvent(TData* data, uint32_t index, uintptr_t 
   e.kind = data->Kind & 0x7F;
   if (e.kind == dkInteger) e.integer = data->IntValue;
   if (e.kind == dkReal) std::memcpy(&e.real_bits, &data->RealValue, 8);
-  zemath::host::FromUserValue<Session>(user_value)->events_.push_back(e);
+  zemath::host::FromUserValue<Session>(user_value)->Record(std::move(e));
 }
 
 }  // namespace zecalc

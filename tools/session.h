@@ -13,12 +13,15 @@
 
 namespace zecalc {
 
-// One call of the host's event procedure, copied out during the call.
+// One call of the host's event procedure, copied out during the call, with
+// the error details (zeErrorInfo) read there for an error.
 struct Event {
   uint32_t index = 0;      // event point: 0 result, 1 error kind
   uint8_t kind = dkNone;   // kind of the value, without dkForward
   int32_t integer = 0;     // dkInteger
   uint64_t real_bits = 0;  // dkReal, as its bit pattern
+  int32_t position = 0;    // an error's: where the evaluation stopped
+  std::string reason;      // and why
 };
 
 class Session {
@@ -40,6 +43,7 @@ class Session {
  private:
   void CallPlain(const TDllData& data, uint32_t index);
   void CallEnv(TData& value, uint32_t index);
+  void Record(Event e);
   static void ZEMATH_CDECL OnPlainEvent(TDllData* data, uint32_t index, uintptr_t user_value);
   static void ZEMATH_REGISTER OnEnvEvent(TData* data, uint32_t index, uintptr_t user_value);
 

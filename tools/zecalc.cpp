@@ -1,6 +1,7 @@
 // zecalc: a host of the zemath library on the command line. It loads the
 // library at run time, sends EXPR to method point 1 and VALUE to method
-// point 0, and prints one line per event: "result X" or "error K".
+// point 0, and prints one line per event: "result X" or "error K", with
+// --why (and at the prompt) "error K at P: REASON".
 
 #include <cstdio>
 #include <string>
@@ -47,8 +48,9 @@ bool StdinIsTerminal() {
 #endif
 }
 
-// "result X" (with " 0x" and 16 hex digits when bits is set), "error K".
-std::string EventLine(const Event& e, bool bits) {
+// "result X" (with " 0x" and 16 hex digits when bits is set), "error K"
+// (with " at P: REASON" when why is set).
+std::string EventLine(const Event& e, bool bits, bool why) {
   std::string line;
   if (e.index == 0 && e.kind == dkReal) {
     line = "result " + FormatReal(e.real_bits);
@@ -58,6 +60,7 @@ std::string EventLine(const Event& e, bool bits) {
     }
   } else if (e.index == 1 && e.kind == dkInteger) {
     line = "error " + std::to_string(e.integer);
+    if (why) line += " at " + std::to_string(e.position) + ": " + e.reason;
   } else {
     // Not sent by this library; shown rather than dropped.
     line = "event " + std::to_string(e.index) + " kind " + std::to_string(e.kind);
@@ -67,10 +70,10 @@ std::string EventLine(const Event& e, bool bits) {
   return line + "\n";
 }
 
-void Evaluate(Session& session, const std::string& expr, const HostValue& value, bool bits) {
+void Evaluate(Session& session, const std::string& expr, const HostValue& value, const Options& o) {
   session.SetText(expr);
   session.Calculate(value);
-  for (const Event& e : session.TakeEvents()) std::fputs(EventLine(e, bits).c_str(), stdout);
+  for (const Event& e : session.TakeEvents()) std::fputs(EventLine(e, o.bits, o.why).c_str(), stdout);
 }
 
 // "zecalc X.Y.Z", then the file version the library carries and its path.
@@ -127,7 +130,7 @@ int RunLines(Session& session, const Options& o, bool prompt) {
       std::fprintf(stderr, "zecalc: %s\n", message.c_str());
       continue;
     }
-    Evaluate(session, line, *parsed.value, o.bits);
+    Evaluate(session, line, *parsed.value, o);
     if (prompt) std::fflush(stdout);
   }
   if (prompt) std::fputs("\n", stdout);
@@ -137,7 +140,7 @@ int RunLines(Session& session, const Options& o, bool prompt) {
 int Run(const std::vector<std::string>& args) {
   ParsedOptions parsed = ParseOptions(args);
   if (!parsed.error.empty()) return UsageError(parsed.error);
-  const Options& o = parsed.options;
+  Options& o = parsed.options;
   if (o.help) {
     std::fputs(kUsage, stdout);
     return 0;
@@ -149,6 +152,7 @@ int Run(const std::vector<std::string>& args) {
   if (!value.value) return UsageError(BadValue(*o.value, value.refusal));
   bool prompt = !o.expr && !o.batch;
   if (prompt && !StdinIsTerminal()) return UsageError("no EXPR (use --batch to read lines from stdin)");
+  if (prompt) o.why = true;  // someone is reading
 
   host::Library lib = host::LoadLibraryFile(path);
   if (!lib.error.empty()) {
@@ -157,7 +161,7 @@ int Run(const std::vector<std::string>& args) {
   }
   Session session(lib, o.env, o.fpu);
   if (o.expr) {
-    Evaluate(session, *o.expr, *value.value, o.bits);
+    Evaluate(session, *o.expr, *value.value, o);
     return 0;
   }
   return RunLines(session, o, prompt);

@@ -11,8 +11,9 @@
 #     the system's reason when there is no library to load;
 #   - the batch driver, in both forms, prints zecalc's bytes and exit status
 #     for the corpus and a table of number texts under each control word
-#     (and once under its own), through both interfaces, and rejects the
-#     VALUEs zecalc rejects.
+#     (and once under its own), through both interfaces, with each error's
+#     position and reason too (--why), and rejects the VALUEs zecalc
+#     rejects.
 #   test.sh linux|windows|linux64|win64 FPC_DIR BUILD_DIR ZECALC README [EMULATOR]
 # (linux and windows: the i386 targets; linux64 and win64: x86-64)
 set -uo pipefail
@@ -229,6 +230,11 @@ numbers >>"$tmp/lines"
 for word in "" 0x037F 0x027F 0x1332 0x0F7F; do
   for iface in "" --env; do
     compare "corpus, ${iface:-plain}, ${word:-own word}" "$tmp/lines" "$iface" "$word" 0 "${forms[@]}"
+  done
+done
+for word in "" 0x037F; do
+  for iface in --why "--env --why"; do
+    compare "corpus, $iface, ${word:-own word}" "$tmp/lines" "$iface" "$word" 0 "${forms[@]}"
   done
 done
 

@@ -1,7 +1,7 @@
 { zemath.pas: what a Pascal host needs to load and drive the zemath library
   (zemath.dll on 32-bit Windows, libzemath.so.1 on Linux i386, and their
   64-bit builds for Win64 and Linux x86-64): the wire records, the value
-  kinds, the host procedure types and the eight exports with their calling
+  kinds, the host procedure types and the nine exports with their calling
   conventions. The Pascal counterpart of zemath.h, which tells the
   library's behaviour in full.
 
@@ -23,6 +23,8 @@
     - the environment interface (register): _ze_DllInit, _ze_doWork,
       _ze_GetVar, _ze_PointsInfo, _ze_Icon. Values travel as the 32-byte
       TData itself; one THostRecord and project per initialisation.
+  Beside them, zeErrorInfo (cdecl) tells either kind of host where and why
+  its project's last request failed.
   The register convention is Free Pascal's and Delphi's own: the first three
   32-bit arguments in EAX, EDX and ECX, the rest on the stack, removed by
   the called routine. Pascal pushes stack arguments left to right and C
@@ -45,7 +47,8 @@
   32-bit library's bits under the same word. Both export sets use the
   platform's one convention, which Free Pascal's cdecl and register both
   mean there. Records are laid out naturally with 8-byte addresses (TData
-  32 bytes, TDllData 16, TEventLink 24, THostRecord 32), and the user value
+  32 bytes, TDllData 16, TEventLink 24, THostRecord 32, TZeErrorInfo 24),
+  and the user value
   is pointer-sized (PtrUInt). A host whose run-time library sets rounding or
   masks in MXCSR alone (Delphi's Win64 Math unit, by its documentation)
   calls ZeCopyMxcsrToX87 afterwards.
@@ -236,6 +239,34 @@ type
 {$IFEND}
 {$ENDIF}
 
+{ The error details of a project's last request that evaluated, set before
+  its result or error event fires (zemath.h, "Error details", tells every
+  case). After a completed request, and before any: Kind -1, Code 0,
+  Position 0, Reason ''. }
+type
+  PZeErrorInfo = ^TZeErrorInfo;
+  TZeErrorInfo = {$IFNDEF ZEMATH_64}packed{$ENDIF} record
+    Kind: LongInt;     { -1 completed or none yet, 0 syntax error, 1 any other error }
+    Code: LongInt;     { the code of the failure: 34 syntax, 10 no data, a fault's code, ... }
+    Position: LongInt; { 1-based start of the token at which the evaluation stopped }
+    Reason: PAnsiChar; { a constant text, never nil: '' when completed }
+  end;
+
+const
+  { Codes of the failures that no error object of the library's describes. }
+  ZEMATH_CODE_HOST_EXCEPTION = 240;  { host code threw something else }
+  ZEMATH_CODE_REFUSED_REQUEST = 241; { a request from inside the evaluation }
+
+{$IFDEF ZEMATH_64}
+{$IF SizeOf(TZeErrorInfo) <> 24}
+  {$MESSAGE ERROR 'TZeErrorInfo must be 24 bytes'}
+{$IFEND}
+{$ELSE}
+{$IF SizeOf(TZeErrorInfo) <> 16}
+  {$MESSAGE ERROR 'TZeErrorInfo must be 16 bytes'}
+{$IFEND}
+{$ENDIF}
+
 { The exports. Only the low 16 bits of a point index count.
   DllInit: creates the plain project; a second call starts a new one.
   doWork: calls method point Index with the record, which is only read.
@@ -246,7 +277,8 @@ type
     with the host's TData, which the handlers work on in place.
   _ze_PointsInfo: the point-list texts (event names, method names, two
     absent ones: nil), CR LF between names, valid while the library is loaded.
-  _ze_Icon: the icon, an HICON on Windows, the .ico data on Linux; nil if none. }
+  _ze_Icon: the icon, an HICON on Windows, the .ico data on Linux; nil if none.
+  zeErrorInfo: the error details of Host's project (nil: the plain one). }
 {$IFDEF ZEMATH_RUNTIME}
 type
   TDllInitExport = procedure(EventProc, DataProc: TPlainHostProc; UserValue: PtrUInt); cdecl;
@@ -258,6 +290,7 @@ type
   TZeGetVarExport = procedure(Value: PData; Index: LongWord; Host: PHostRecord); register;
   TZePointsInfoExport = procedure(var Str1, Str2, Str3, Str4: PAnsiChar); register;
   TZeIconExport = procedure(var Icon: Pointer); register;
+  TZeErrorInfoExport = procedure(Host: PHostRecord; var Info: TZeErrorInfo); cdecl;
 
 var
   DllInit: TDllInitExport;
@@ -268,6 +301,7 @@ var
   _ze_GetVar: TZeGetVarExport;
   _ze_PointsInfo: TZePointsInfoExport;
   _ze_Icon: TZeIconExport;
+  zeErrorInfo: TZeErrorInfoExport;
   { Why the last LoadZemath failed; '' after a success. For a file that
     cannot be loaded it is 'cannot load ' and the system's reason: the text
     of dlerror on Linux ('libzemath.so.1: cannot open shared object file:
@@ -277,7 +311,7 @@ var
   ZemathLoadError: AnsiString;
 
 { Loads the library at Path (ZemathLibraryFile, which the system's search
-  finds, or a full path) and resolves the eight exports. On Linux, when
+  finds, or a full path) and resolves the nine exports. On Linux, when
   ZemathLibraryFile itself cannot be loaded, libzemath.so (the development
   link) is tried next. False, with every export nil and the reason in
   ZemathLoadError, if the library cannot be loaded or lacks an export. A
@@ -302,6 +336,8 @@ procedure _ze_PointsInfo(var Str1, Str2, Str3, Str4: PAnsiChar); register;
   external ZemathLibrary name '_ze_PointsInfo';
 procedure _ze_Icon(var Icon: Pointer); register;
   external ZemathLibrary name '_ze_Icon';
+procedure zeErrorInfo(Host: PHostRecord; var Info: TZeErrorInfo); cdecl;
+  external ZemathLibrary name 'zeErrorInfo';
 {$ENDIF}
 
 { A text block of the library's layout and allocator with count 1 holding
@@ -530,6 +566,7 @@ begin
   _ze_GetVar := nil;
   _ze_PointsInfo := nil;
   _ze_Icon := nil;
+  zeErrorInfo := nil;
 end;
 
 procedure UnloadZemath;
@@ -548,10 +585,10 @@ end;
 
 function LoadZemath(const Path: AnsiString): Boolean;
 const
-  Names: array[0..7] of PAnsiChar = ('DllInit', 'doWork', 'GetVar', '_ze_DllInit',
-    '_ze_doWork', '_ze_GetVar', '_ze_PointsInfo', '_ze_Icon');
+  Names: array[0..8] of PAnsiChar = ('DllInit', 'doWork', 'GetVar', '_ze_DllInit',
+    '_ze_doWork', '_ze_GetVar', '_ze_PointsInfo', '_ze_Icon', 'zeErrorInfo');
 var
-  Found: array[0..7] of Pointer;
+  Found: array[0..8] of Pointer;
   I: Integer;
   Loaded, Reason: AnsiString;
 begin
@@ -570,7 +607,7 @@ begin
 {$ENDIF}
     if Module = 0 then Exit;
   end;
-  for I := 0 to 7 do
+  for I := 0 to 8 do
   begin
 {$IFDEF FPC}
     Found[I] := GetProcedureAddress(Module, AnsiString(Names[I]));
@@ -592,6 +629,7 @@ begin
   _ze_GetVar := TZeGetVarExport(Found[5]);
   _ze_PointsInfo := TZePointsInfoExport(Found[6]);
   _ze_Icon := TZeIconExport(Found[7]);
+  zeErrorInfo := TZeErrorInfoExport(Found[8]);
   ZemathLoadError := '';
   LoadZemath := True;
 end;

@@ -159,7 +159,7 @@ linux_checks() {
   step "$where, Linux: the SONAME" grep -q 'SONAME.*\[libzemath\.so\.1\]' \
     <(readelf -d "$prefix/lib/libzemath.so.$version")
   step "$where, Linux: stripped" no_debug_sections readelf -SW "$prefix/lib/libzemath.so.$version"
-  step "$where, Linux: exactly the eight exports" cmake -DMODE=elf -DTOOL=nm \
+  step "$where, Linux: exactly the nine exports" cmake -DMODE=elf -DTOOL=nm \
     -DLIBRARY="$prefix/lib/libzemath.so.1" -P "$root/tests/host_exports.cmake"
   prints "$where, Linux: the installed zecalc" $'result 9\n' "$prefix/bin/zecalc" '2*%1 + 1' 4
   prints "$where, Linux: zecalc --version" \
@@ -243,7 +243,7 @@ windows_checks() {
     share/zemath/examples/example_host.c share/zemath/examples/example_env_host.c \
     share/zemath/examples/example.pas share/zemath/examples/CMakeLists.txt
   step "$where, Windows: stripped" no_debug_sections $mingw-objdump -h "$prefix/bin/zemath.dll"
-  step "$where, Windows: exactly the eight exports, system imports only" cmake -DMODE=pe \
+  step "$where, Windows: exactly the nine exports, system imports only" cmake -DMODE=pe \
     -DTOOL=$mingw-objdump -DLIBRARY="$prefix/bin/zemath.dll" -P "$root/tests/host_exports.cmake"
   prints "$where, Windows: the installed zecalc" $'result 9\n' "${wine[@]}" "$prefix/bin/zecalc.exe" '2*%1 + 1' 4
   winpath="$("${wine[@]}" winepath -w "$prefix/bin/zemath.dll" 2>/dev/null)"

@@ -1,13 +1,15 @@
 { zebatch: a Free Pascal host of the zemath library that answers the lines
   of zecalc --batch with the same bytes.
-    zebatch [--env] [--fpu CW] [--bits] [--batch]
+    zebatch [--env] [--fpu CW] [--bits] [--why] [--batch]
   Each stdin line is EXPR or EXPR<TAB>VALUE (split at the first tab): EXPR
   goes to method point 1, then VALUE to method point 0, all in one project,
   and each event comes out as one line, "result X" or "error K". VALUE is
   none, i:N, r:X, s:TEXT, a bare 32-bit integer or any other number, read
   as zecalc reads it. --env drives the environment interface, --fpu loads
   the x87 control word CW (hex) for each call into the library, --bits adds
-  each result's bit pattern; --batch is accepted for zecalc's command line.
+  each result's bit pattern, --why each error's position and reason (from
+  zeErrorInfo, read in the event procedure); --batch is accepted for
+  zecalc's command line.
 
   Built with ZEMATH_RUNTIME, it loads the library beside the executable at
   run time (exit status 2 when that fails). A bad VALUE ends the run with
@@ -29,7 +31,7 @@ uses
 const
   ExitLibrary = 2;
   ExitUsage = 64;
-  Usage = 'usage: zebatch [--env] [--fpu CW] [--bits] [--batch]   (lines from stdin)' + #10;
+  Usage = 'usage: zebatch [--env] [--fpu CW] [--bits] [--why] [--batch]   (lines from stdin)' + #10;
 
 type
   TValueKind = (vkNone, vkInteger, vkReal, vkText);
@@ -45,10 +47,12 @@ type
     Kind: Byte;
     Int: LongInt;
     RealBits: QWord;
+    Position: LongInt; { an error's details: where and why }
+    Reason: PAnsiChar; { a constant text of the library's }
   end;
 
 var
-  UseEnv, ShowBits, SetWord: Boolean;
+  UseEnv, ShowBits, ShowWhy, SetWord: Boolean;
   TestWord, OwnWord: Word;
   Host: PHostRecord;
   Events: array of TEvent;
@@ -166,6 +170,7 @@ begin
     end
     else if (Arg = '--env') then UseEnv := True
     else if (Arg = '--bits') then ShowBits := True
+    else if (Arg = '--why') then ShowWhy := True
     else if (Arg <> '--batch') then Fail(ExitUsage, 'unknown argument ''' + Arg + '''');
     Inc(I);
   end;
@@ -202,13 +207,26 @@ begin
   Result := ParseReal(Arg, V.RealBits);
 end;
 
+{ An error's details are set before its event fires: read them here. The
+  reason is kept by its address, a text that stays while the library is
+  loaded, so nothing is copied under the word under test. }
 procedure AddEvent(Index: LongWord; Kind: Byte; Int: LongInt; RealBits: QWord);
+var
+  Info: TZeErrorInfo;
 begin
   if EventCount = Length(Events) then SetLength(Events, 2 * EventCount + 4);
   Events[EventCount].Index := Index;
   Events[EventCount].Kind := Kind;
   Events[EventCount].Int := Int;
   Events[EventCount].RealBits := RealBits;
+  Events[EventCount].Position := 0;
+  Events[EventCount].Reason := nil;
+  if Index = 1 then
+  begin
+    if UseEnv then zeErrorInfo(Host, Info) else zeErrorInfo(nil, Info);
+    Events[EventCount].Position := Info.Position;
+    Events[EventCount].Reason := Info.Reason;
+  end;
   Inc(EventCount);
 end;
 
@@ -329,7 +347,10 @@ begin
     if ShowBits then Result := Result + ' 0x' + IntToHex(E.RealBits, 16);
   end
   else if (E.Index = 1) and (E.Kind = dkInteger) then
-    Result := 'error ' + IntToStr(E.Int)
+  begin
+    Result := 'error ' + IntToStr(E.Int);
+    if ShowWhy then Result := Result + ' at ' + IntToStr(E.Position) + ': ' + AnsiString(E.Reason);
+  end
   else
   begin
     { Not sent by this library; shown rather than dropped. }
