@@ -166,7 +166,8 @@ procedure OnEnvData(Data: PData; Index: LongWord; UserValue: PtrUInt); register;
 begin
 end;
 
-{ A value for the host's own record; its text is ended with ZeFreeTextOf. }
+{ A value for the host's own record; its text is ended with ZeFreeTextOf
+  once the calls that read it have returned. }
 function EnvText(const Text: AnsiString): TData;
 begin
   FillChar(Result, SizeOf(Result), 0);
@@ -179,6 +180,7 @@ var
   First, Second: PHostRecord;
   Expression, Argument, Value: TData;
   Text, Four: AnsiString;
+  ExpressionText, ArgumentText: PAnsiChar;
 begin
   _ze_DllInit(@OnEnvEvent, @OnEnvData, 100, First);
   _ze_DllInit(@OnEnvEvent, @OnEnvData, 200, Second);
@@ -190,13 +192,16 @@ begin
   Four := Copy('4', 1, MaxInt);
   Expression := EnvText(Text);
   Argument := EnvText(Four);
+  ExpressionText := Expression.StrValue;
+  ArgumentText := Argument.StrValue;
   _ze_doWork(@Expression, 1, First);
   _ze_doWork(@Argument, 0, First);
   _ze_doWork(@Argument, 0, Second);
   Check((Length(Results) = 2) and (Results[0] = 108) and (Results[1] = 204),
     'ZeTextOf texts reach the first project only: 2*4 and 4+0');
-  Check((CountOf(Expression.StrValue) = 1) and (CountOf(Argument.StrValue) = 1),
-    'the library leaves the counts of a host''s texts alone');
+  Check((Expression.StrValue = ExpressionText) and (Argument.StrValue = ArgumentText) and
+    (CountOf(ExpressionText) = 1) and (CountOf(ArgumentText) = 1),
+    'the library leaves a host''s texts and their counts alone');
 
   Link.Handler := @OnForward;
   Link.Target := @Link;
@@ -208,8 +213,8 @@ begin
     (ForwardKind = dkString) and (ForwardText = 'handed over'),
     'a handed-over text reaches the link handler through dkForward');
 
-  ZeFreeTextOf(Expression.StrValue);
-  ZeFreeTextOf(Argument.StrValue);
+  ZeFreeTextOf(ExpressionText);
+  ZeFreeTextOf(ArgumentText);
 
   FillChar(Value, SizeOf(Value), 0);
   Value.Kind := dkInteger;

@@ -311,6 +311,7 @@ const
 var
   Data: TDllData;
   Value: TData;
+  Text: PAnsiChar;
   Int: LongInt;
   RealBits: QWord;
 begin
@@ -320,9 +321,11 @@ begin
     Value.Kind := Kinds[V.Kind];
     Value.IntValue := V.Int;
     PQWord(@Value.RealValue)^ := V.RealBits;
-    if V.Kind = vkText then Value.StrValue := ZeTextOf(V.Text);
+    Text := nil;
+    if V.Kind = vkText then Text := ZeTextOf(V.Text);
+    Value.StrValue := Text;
     CallEnv(Value, 0);
-    ZeFreeTextOf(Value.StrValue);
+    ZeFreeTextOf(Text);
   end
   else
   begin
