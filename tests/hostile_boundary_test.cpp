@@ -716,6 +716,20 @@ TEST(FreshProcessDeathTest, PrecisionUnmaskedAroundProjectsAndResources) {
       EXPECT_EXIT(CallAndExit(c, cw), testing::ExitedWithCode(0), "") << c.name << " under 0x" << std::hex << cw;
 }
 
+// Exceptions a host leaves pending: each of the three the library
+// speculates on, and underflow, whose word keeps the exact mode.
+struct Pending {
+  const char* exception;
+  uint16_t flag;
+  uint16_t cw;  // unmasks the flag
+};
+const Pending kPending[] = {
+    {"invalid", 0x01, 0x1332},
+    {"zero-divide", 0x04, 0x1332},
+    {"overflow", 0x08, 0x1332},
+    {"underflow", 0x10, 0x1362},  // 0x1332 with underflow unmasked too
+};
+
 // A host that raised an exception under a masking word, then loaded one that
 // unmasks it without clearing the flags: the exception is pending (summary
 // bit up). A call that evaluates nothing runs as if the host had not made it:
@@ -723,21 +737,10 @@ TEST(FreshProcessDeathTest, PrecisionUnmaskedAroundProjectsAndResources) {
 // the exception exactly as before. The host clears it (fnclex) before that
 // one.
 TEST_F(EnvHost, PendingExceptionStaysTheHosts) {
-  struct Pending {
-    const char* exception;
-    uint16_t flag;
-    uint16_t cw;  // unmasks the flag
-  };
-  const Pending rows[] = {
-      {"invalid", 0x01, 0x1332},
-      {"zero-divide", 0x04, 0x1332},
-      {"overflow", 0x08, 0x1332},
-      {"underflow", 0x10, 0x1362},  // 0x1332 with underflow unmasked too
-  };
   THostRecord* record = Init();
   std::vector<QuietCall> calls(std::begin(kSetUpCalls), std::end(kSetUpCalls));
   calls.insert(calls.end(), std::begin(kReadCalls), std::end(kReadCalls));
-  for (const Pending& row : rows)
+  for (const Pending& row : kPending)
     for (const QuietCall& c : calls) {
       SetHostControlWord(0x037F);
       RaiseHostException(row.flag);
@@ -761,17 +764,6 @@ TEST_F(EnvHost, PendingExceptionStaysTheHosts) {
 // flags stay. The next evaluation starts from the default value, as after
 // any failure. Through both interfaces.
 TEST_F(EnvHost, PendingExceptionFailsARequest) {
-  struct Pending {
-    const char* exception;
-    uint16_t flag;
-    uint16_t cw;  // unmasks the flag
-  };
-  const Pending rows[] = {
-      {"invalid", 0x01, 0x1332},
-      {"zero-divide", 0x04, 0x1332},
-      {"overflow", 0x08, 0x1332},
-      {"underflow", 0x10, 0x1362},  // keeps the exact mode
-  };
   THostRecord* record = Init();
   char* sum = NewBlock("%1 + 1");
   char* last = NewBlock("%0");
@@ -804,7 +796,7 @@ TEST_F(EnvHost, PendingExceptionFailsARequest) {
     hostWord = 0x037F;
     return std::make_pair(before, after);
   };
-  for (const Pending& row : rows)
+  for (const Pending& row : kPending)
     for (bool env : {false, true}) {
       SCOPED_TRACE(testing::Message() << (env ? "_ze_doWork" : "doWork") << " with " << row.exception << " pending");
       auto [before, after] = request(env, sum, row.cw, true, row.flag);
