@@ -168,7 +168,7 @@ void ReadPlain(TZEMathParse& e, size_t k, const TEventLink& link, double& result
 void ParseArgRef(TZEMathParse& e, double& result) {
   NextToken(e);
   if (e.TokenKind != tokInteger) FailExpected(e, "argument number expected after '%'");
-  int32_t n = DigitsToInt(e.Token);  // TextToInt of the digits: wraps modulo 2^32
+  int32_t n = static_cast<int32_t>(e.TokenValue);  // TextToInt of the digits: wraps modulo 2^32
   if (n == 0) {
     CopyReal(result, e.LastResult);
     NextToken(e);

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "calc/char_class.h"
 #include "calc/token_text.h"
 #include "core/data.h"
 #include "core/link.h"
@@ -28,8 +29,6 @@ enum : uint8_t {
   tokEnd = 6,       // the end mark
 };
 
-// Ends every expression text; the tokenizer never reads past it.
-inline constexpr char kEndMark = '\x01';
 // Pos is 16 bits wide, so a longer text cannot be scanned.
 inline constexpr size_t kMaxExprLength = 32766;
 
@@ -123,6 +122,17 @@ class TZEMathParse {
   const char* Scan = nullptr;
   // Pos := the position of Scan.
   void SyncPos() { Pos = static_cast<int16_t>(Scan - ExprText.data() + 1); }
+
+  // Beyond the element's listed fields: the tokenizer's table of byte
+  // classes, copied into every element, so that the scan reaches it from
+  // the element it already holds in a register, where the shared table
+  // would need the library's base address in one more.
+  // speed (step 13): the class table in the element.
+  std::array<uint8_t, 256> CharClass = scan::kClass;
+
+  // Beyond the element's listed fields: the value of an integer token
+  // (TextToInt of its digits, modulo 2^32), set by the scan that read it.
+  uint32_t TokenValue = 0;
 
   // Beyond the element's listed fields: how the last request ended, set
   // before its output fires, so that a receiver may read it.

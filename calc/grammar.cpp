@@ -194,7 +194,7 @@ void ParseFunction(TZEMathParse& e, double& result);
       // converted from the 32-bit integer itself: widening it to 64 bits
       // first would have the FPU read 8 bytes just written as two halves,
       // which stalls the load until the stores are done.
-      Extended n = DigitsToInt(e.Token);
+      Extended n = static_cast<int32_t>(e.TokenValue);
       Fpu(e).Store(n, result);
       return true;
     }

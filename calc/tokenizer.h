@@ -21,38 +21,6 @@
 namespace zemath {
 namespace scan {
 
-// Character classes. A table lookup per byte keeps every loop of the scanner
-// to one load and one comparison, where the rules themselves would need chains
-// of range tests (names alone take four ranges).
-enum : uint8_t {
-  ccOther,     // unlisted: ends every loop, scanned as tokNone
-  ccBlank,     // tab and space
-  ccEnd,       // the end mark
-  ccPunct,     // % ( ) , [ ]
-  ccOperator,  // * + - / ^
-  ccPoint,     // .
-  ccDigit,     // 0 to 9; from here on, the classes that may continue a name
-  ccUpper,     // A to Z: lower-cased in names; from here on, name starts
-  ccLetter,    // a to z, _, and the bytes 192 to 255
-};
-
-constexpr std::array<uint8_t, 256> MakeClassTable() {
-  std::array<uint8_t, 256> t{};
-  t['\t'] = t[' '] = ccBlank;
-  t[static_cast<unsigned char>(kEndMark)] = ccEnd;
-  for (char c : std::string_view("%(),[]")) t[static_cast<unsigned char>(c)] = ccPunct;
-  for (char c : std::string_view("*+-/^")) t[static_cast<unsigned char>(c)] = ccOperator;
-  t['.'] = ccPoint;
-  for (int c = '0'; c <= '9'; ++c) t[c] = ccDigit;
-  for (int c = 'A'; c <= 'Z'; ++c) t[c] = ccUpper;
-  for (int c = 'a'; c <= 'z'; ++c) t[c] = ccLetter;
-  t['_'] = ccLetter;
-  for (int c = 192; c <= 255; ++c) t[c] = ccLetter;
-  return t;
-}
-
-inline constexpr std::array<uint8_t, 256> kClass = MakeClassTable();
-
 // Each byte to itself, but the 26 ASCII capitals to their small letters.
 struct AsciiLowerTable {
   uint8_t map[256];
@@ -63,15 +31,16 @@ struct AsciiLowerTable {
 inline constexpr AsciiLowerTable kAsciiLowerTable;
 inline constexpr const uint8_t (&kAsciiLower)[256] = kAsciiLowerTable.map;
 
-inline uint8_t ClassOf(const char* p) { return kClass[static_cast<unsigned char>(*p)]; }
+// The class of the byte at p, from the element's own copy of the table.
+inline uint8_t ClassOf(const TZEMathParse& e, const char* p) { return e.CharClass[static_cast<unsigned char>(*p)]; }
 
-inline const char* SkipBlanks(const char* p) {
-  while (ClassOf(p) == ccBlank) ++p;
+inline const char* SkipBlanks(const TZEMathParse& e, const char* p) {
+  while (ClassOf(e, p) == ccBlank) ++p;
   return p;
 }
 
-inline const char* SkipDigits(const char* p) {
-  while (ClassOf(p) == ccDigit) ++p;
+inline const char* SkipDigits(const TZEMathParse& e, const char* p) {
+  while (ClassOf(e, p) == ccDigit) ++p;
   return p;
 }
 
@@ -80,7 +49,7 @@ inline bool IsSign(char c) { return c == '+' || c == '-'; }
 // An operator character: tokOperator, unless a sign follows it (blanks
 // between them or not); then an empty tokNone, left on that sign.
 inline const char* ScanOperator(TZEMathParse& e, const char* p) {
-  const char* next = SkipBlanks(p + 1);
+  const char* next = SkipBlanks(e, p + 1);
   if (!IsSign(*next)) {
     e.Token.ReferOne(p);
     e.TokenKind = tokOperator;
@@ -98,15 +67,15 @@ inline const char* ScanOperator(TZEMathParse& e, const char* p) {
 [[gnu::noinline]] inline const char* ScanExponent(TZEMathParse& e, const char* p) {
   TTokenText& token = e.Token;
   const char* const letter = p;
-  p = SkipBlanks(p + 1);
+  p = SkipBlanks(e, p + 1);
   const char* sign = nullptr;
   if (IsSign(*p)) {
     sign = p;
-    p = SkipBlanks(p + 1);
+    p = SkipBlanks(e, p + 1);
   }
   const char* const digits = p;
-  bool malformed = ClassOf(p) != ccDigit;  // what was taken stays in Token
-  if (!malformed) p = SkipDigits(p);
+  bool malformed = ClassOf(e, p) != ccDigit;  // what was taken stays in Token
+  if (!malformed) p = SkipDigits(e, p);
   const char* const last = sign ? sign : letter;  // the last character kept before the digits
   bool written = letter == token.end() && (!sign || sign == letter + 1) && last + 1 == digits;
   if (written) {  // as the text has it, without a blank
@@ -128,10 +97,15 @@ inline const char* ScanOperator(TZEMathParse& e, const char* p) {
 // speed (step 11): expanded wherever a token is read.
 [[gnu::always_inline]] inline const char* ScanNumber(TZEMathParse& e, const char* p) {
   const char* start = p;
-  p = SkipDigits(p);
+  // The value of the digits, modulo 2^32, as the loop reads them: an
+  // integer token's value, so that nothing reads its digits again.
+  // speed (step 14): the integer built in the digit loop.
+  uint32_t value = 0;
+  while (ClassOf(e, p) == ccDigit) value = value * 10u + static_cast<uint32_t>(*p++ - '0');
+  e.TokenValue = value;
   uint8_t kind = tokInteger;
   if (*p == '.') {
-    p = SkipDigits(p + 1);
+    p = SkipDigits(e, p + 1);
     if (p - start == 1) {  // a point without digits: no exponent is looked for
       e.Token.Refer(start, 1);
       e.TokenKind = tokNone;
@@ -141,7 +115,7 @@ inline const char* ScanOperator(TZEMathParse& e, const char* p) {
   }
   e.Token.Refer(start, static_cast<size_t>(p - start));
   e.TokenKind = kind;
-  p = SkipBlanks(p);
+  p = SkipBlanks(e, p);
   return *p == 'E' || *p == 'e' ? ScanExponent(e, p) : p;
 }
 
@@ -150,8 +124,8 @@ inline const char* ScanOperator(TZEMathParse& e, const char* p) {
 [[gnu::noinline]] inline const char* ScanName(TZEMathParse& e, const char* p) {
   const char* start = p;
   bool capitals = false;
-  do capitals |= ClassOf(p) == ccUpper;
-  while (ClassOf(++p) >= ccDigit);
+  do capitals |= ClassOf(e, p) == ccUpper;
+  while (ClassOf(e, ++p) >= ccDigit);
   TTokenText& token = e.Token;
   // Copied, never referred to: function names are looked up by the packed
   // form of the token's own buffer.
@@ -169,8 +143,8 @@ inline const char* ScanOperator(TZEMathParse& e, const char* p) {
 // TokenKind, so that neither is written twice for a token.
 // speed (step 4): each field set once.
 [[gnu::always_inline]] inline void NextToken(TZEMathParse& e) {
-  const char* p = scan::SkipBlanks(e.Scan);
-  switch (scan::ClassOf(p)) {
+  const char* p = scan::SkipBlanks(e, e.Scan);
+  switch (scan::ClassOf(e, p)) {
     case scan::ccEnd:  // stays on the end mark, so every later call ends here too
       e.Token.clear();
       e.TokenKind = tokEnd;
