@@ -32,6 +32,16 @@ namespace {
 constexpr uint64_t kPiBits = 0x400921FB54442D18;  // 3.141592653589793
 constexpr uint64_t kEBits = 0x4005BF0A8B145769;   // 2.718281828459045
 
+// result := the constant bits, made where they are stored: the compiler
+// would otherwise build the constant once in the frame of every sum, whose
+// loop the literal is expanded into, on entry and whether a constant is read
+// or not.
+// speed (step 15): the constant kept out of the sum's entry.
+[[gnu::always_inline]] inline void SetConstant(double& result, uint64_t bits) {
+  asm volatile("" : "+g"(bits));
+  SetRealBits(result, bits);
+}
+
 // Pos is 16 bits wide: the text before its first end mark must fit it.
 bool FitsPos(const std::string& text) {
   return text.size() <= kMaxExprLength || std::memchr(text.data(), kEndMark, kMaxExprLength + 1) != nullptr;
@@ -200,11 +210,11 @@ void ParseFunction(TZEMathParse& e, double& result);
     }
     case tokName:
       if (TokenIs(e, "pi")) {
-        SetRealBits(result, kPiBits);
+        SetConstant(result, kPiBits);
         return true;
       }
       if (TokenIs(e, "e")) {
-        SetRealBits(result, kEBits);
+        SetConstant(result, kEBits);
         return true;
       }
       return false;

@@ -31,12 +31,4 @@ inline int32_t TextToInt(std::string_view text) {
   return static_cast<int32_t>(v);
 }
 
-// TextToInt of a text known to be digits only (an integer token): the same
-// value, without looking for a sign or for the end of the digits.
-inline int32_t DigitsToInt(std::string_view digits) {
-  uint32_t v = 0;
-  for (char c : digits) v = v * 10u + static_cast<uint32_t>(c - '0');
-  return static_cast<int32_t>(v);
-}
-
 }  // namespace zemath
