@@ -71,6 +71,14 @@ class TTokenText {
     size_ = static_cast<uint32_t>(n);
     single_ = n == 1 ? static_cast<unsigned char>(s[0]) : kNotSingle;
   }
+  // Refer for the text of a number, which Is never compares with a byte:
+  // it is false for it whatever its length, which spares the test.
+  // speed (step 17): no byte noted for a number.
+  void ReferNumber(const char* s, size_t n) {
+    data_ = s;
+    size_ = static_cast<uint32_t>(n);
+    single_ = kNotSingle;
+  }
   // The text := the one byte at s, referred to.
   void ReferOne(const char* s) {
     data_ = s;
@@ -115,7 +123,8 @@ class TTokenText {
     return size_ >= 8 ? key : key & ((uint64_t{1} << (8 * size_)) - 1);
   }
 
-  // True when the text is exactly c.
+  // True when the text is exactly c, a character of punctuation or an
+  // operator (a number set by ReferNumber is never c).
   bool Is(char c) const { return single_ == static_cast<unsigned char>(c); }
   friend bool operator==(const TTokenText& t, std::string_view s) {
     return t.size_ == s.size() && std::memcmp(t.data_, s.data(), s.size()) == 0;

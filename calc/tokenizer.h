@@ -79,7 +79,7 @@ inline const char* ScanOperator(TZEMathParse& e, const char* p) {
   const char* const last = sign ? sign : letter;  // the last character kept before the digits
   bool written = letter == token.end() && (!sign || sign == letter + 1) && last + 1 == digits;
   if (written) {  // as the text has it, without a blank
-    token.Refer(token.data(), static_cast<size_t>((malformed ? last + 1 : p) - token.data()));
+    token.ReferNumber(token.data(), static_cast<size_t>((malformed ? last + 1 : p) - token.data()));
   } else {
     token.Assign(token.data(), token.size());
     token.push_back(*letter);
@@ -107,13 +107,13 @@ inline const char* ScanOperator(TZEMathParse& e, const char* p) {
   if (*p == '.') {
     p = SkipDigits(e, p + 1);
     if (p - start == 1) {  // a point without digits: no exponent is looked for
-      e.Token.Refer(start, 1);
+      e.Token.ReferNumber(start, 1);
       e.TokenKind = tokNone;
       return p;
     }
     kind = tokReal;
   }
-  e.Token.Refer(start, static_cast<size_t>(p - start));
+  e.Token.ReferNumber(start, static_cast<size_t>(p - start));
   e.TokenKind = kind;
   p = SkipBlanks(e, p);
   return *p == 'E' || *p == 'e' ? ScanExponent(e, p) : p;
