@@ -14,13 +14,6 @@ void FireInteger(const TEventLink& link, int32_t n) {
   FireLink(link, value);
 }
 
-void FireReal(const TEventLink& link, const double& x) {
-  TData value;
-  value.Kind = dkReal;
-  CopyReal(value.RealValue, x);
-  FireLink(link, value);
-}
-
 void FetchData(TData& value, const TEventLink& link) {
   if (IsConnected(link))
     FireLink(link, value);

@@ -22,7 +22,14 @@ namespace zemath {
 // double passed by value is moved through the FPU, which would quiet a
 // signalling NaN from a host.
 void FireInteger(const TEventLink& link, int32_t n);
-void FireReal(const TEventLink& link, const double& x);
+// speed (step 19): inline, so that a result fires from the calculate
+// handler's own frame, without a call of its own.
+inline void FireReal(const TEventLink& link, const double& x) {
+  TData value;
+  value.Kind = dkReal;
+  CopyReal(value.RealValue, x);
+  FireLink(link, value);
+}
 
 // Request and reply: a connected link's handler answers in value itself; an
 // unconnected link only sets the kind to dkNone.
