@@ -140,13 +140,15 @@ void GetCell(TZEMathParse& e, const TMatrixAccessor& acc, int32_t x, int32_t y, 
 
 // plain -> "%" n, with the token after n already current. Read at most once
 // per evaluation; an unconnected link takes the request's value, once, and
-// a missing value reads as 0.
-void ReadPlain(TZEMathParse& e, size_t k, const TEventLink& link, double& result) {
+// a missing value reads as 0. No host code has run since the reference was
+// read, so the link is as it was then.
+void ReadPlain(TZEMathParse& e, size_t k, double& result) {
   if (e.ArgCached[k]) {
     CopyReal(result, e.ArgCache[k]);
     return;
   }
-  if (IsConnected(link)) {
+  if (IsConnected(e.ArgLinks[k])) {
+    TEventLink link = e.ArgLinks[k];  // a copy: host code may change the array
     TData& out = Fresh(Records(e).Reply);
     FetchPlain(e, link, out);
     DataToReal(Fpu(e), out, result);
@@ -166,7 +168,7 @@ void ReadPlain(TZEMathParse& e, size_t k, const TEventLink& link, double& result
 
 // argref -> "%" integer [ "(" sum ")" | "[" sum [ "," sum ] "]" ]
 void ParseArgRef(TZEMathParse& e, double& result) {
-  NextToken(e);
+  NextNumberToken(e);
   if (e.TokenKind != tokInteger) FailExpected(e, "argument number expected after '%'");
   int32_t n = static_cast<int32_t>(e.TokenValue);  // TextToInt of the digits: wraps modulo 2^32
   if (n == 0) {
@@ -176,15 +178,19 @@ void ParseArgRef(TZEMathParse& e, double& result) {
   }
   if (n < 0 || n > e.ArgCount || !HasArgument(e, static_cast<size_t>(n))) FailSyntax(e, "no such argument");
   size_t k = static_cast<size_t>(n - 1);
-  // A copy: the link record stays as it was when the reference was read.
-  TEventLink link = e.ArgLinks[k];
   NextToken(e);
-  if (TokenIs(e, '['))
+  // The indexed forms take a copy of the link record as it is when the
+  // reference is read, before their index runs any host code.
+  // speed (step 20): the plain form reads the link where it lies.
+  if (TokenIs(e, '[')) {
+    TEventLink link = e.ArgLinks[k];
     ParseBracketForm(e, link, result);
-  else if (TokenIs(e, '('))
+  } else if (TokenIs(e, '(')) {
+    TEventLink link = e.ArgLinks[k];
     ParseQueryForm(e, link, result);
-  else
-    ReadPlain(e, k, link, result);
+  } else {
+    ReadPlain(e, k, result);
+  }
 }
 
 }  // namespace zemath
