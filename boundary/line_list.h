@@ -17,12 +17,18 @@ std::vector<std::string> SplitLines(std::string_view text);
 class TLineList {
  public:
   // Empties the list, then takes the lines of text (SplitLines).
-  void SetText(std::string_view text) { lines_ = SplitLines(text); }
-  size_t Count() const { return lines_.size(); }
+  void SetText(std::string_view text) {
+    lines_ = SplitLines(text);
+    count_ = lines_.size();
+  }
+  // speed (step 21): kept, not divided out of the vector's size, since every
+  // request's index is checked against it.
+  size_t Count() const { return count_; }
   const std::string& operator[](size_t i) const { return lines_[i]; }
 
  private:
   std::vector<std::string> lines_;
+  size_t count_ = 0;
 };
 
 }  // namespace zemath
