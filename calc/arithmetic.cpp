@@ -11,12 +11,11 @@
 namespace zemath {
 namespace {
 
-// left := left * right or left / right, each operand loaded, the result
-// stored (the sum's own operations are ApplySum).
-[[gnu::noinline]] void Apply(const FpuSession& fpu, Op op, double& left, const double& right) {
+// left := left / right, each operand loaded, the result stored.
+void Divide(const FpuSession& fpu, double& left, const double& right) {
   Extended a = fpu.Load(left);
   Extended b = fpu.Load(right);
-  fpu.Store(op == Op::Mul ? fpu.Mul(a, b) : fpu.Div(a, b), left);
+  fpu.Store(fpu.Div(a, b), left);
 }
 
 // The zero rule of "/", "div" and "mod": a right operand equal to zero (of
@@ -45,13 +44,11 @@ void IntegerDivide(const FpuSession& fpu, Op op, double& left, const double& rig
 
 }  // namespace
 
-void ApplyProductOp(const FpuSession& fpu, Op op, double& left, const double& right) {
-  if (op == Op::Mul)
-    Apply(fpu, op, left, right);
-  else if (IsZeroOrNaN(fpu, right))
+void ApplyDivisionOp(const FpuSession& fpu, Op op, double& left, const double& right) {
+  if (IsZeroOrNaN(fpu, right))
     return;
   else if (op == Op::Div)
-    Apply(fpu, op, left, right);
+    Divide(fpu, left, right);
   else
     IntegerDivide(fpu, op, left, right);
 }

@@ -22,11 +22,22 @@ enum class Op : uint8_t { None, Add, Sub, Mul, Div, IntDiv, IntMod };
   });
 }
 
-// left := left op right for "*", "/", "div" and "mod". Out of line: the
-// grammar levels recurse, and whatever is inlined into them (the FPU
-// temporaries, and under a sanitizer their guard zones) would sit on the
-// stack once per nesting level.
-[[gnu::noinline]] void ApplyProductOp(const FpuSession& fpu, Op op, double& left, const double& right);
+// left := left op right for "/", "div" and "mod". Out of line: the grammar
+// levels recurse, and whatever is inlined into them (the FPU temporaries,
+// and under a sanitizer their guard zones) would sit on the stack once per
+// nesting level.
+[[gnu::noinline]] void ApplyDivisionOp(const FpuSession& fpu, Op op, double& left, const double& right);
+
+// left := left op right for "*", "/", "div" and "mod".
+// speed (step 22): "*" inline, as the sum's operations are, with the mode's
+// operation set chosen once; the divisions, with their zero rule, a call.
+[[gnu::always_inline]] inline void ApplyProductOp(const FpuSession& fpu, Op op, double& left, const double& right) {
+  if (op != Op::Mul) {
+    ApplyDivisionOp(fpu, op, left, right);
+    return;
+  }
+  fpu.WithOps([&](auto ops) __attribute__((always_inline)) { ops.Store(ops.Mul(ops.Load(left), ops.Load(right)), left); });
+}
 
 // x := x^y.
 void RealPower(const FpuSession& fpu, double& x, const double& y);
