@@ -36,8 +36,11 @@ enum class Op : uint8_t { None, Add, Sub, Mul, Div, IntDiv, IntMod };
     ApplyDivisionOp(fpu, op, left, right);
     return;
   }
-  fpu.WithOps([&](auto ops)
-                  __attribute__((always_inline)) { ops.Store(ops.Mul(ops.Load(left), ops.Load(right)), left); });
+  fpu.WithOps([&](auto ops) __attribute__((always_inline)) {
+    Extended a = ops.Load(left);
+    Extended b = ops.Load(right);
+    ops.Store(ops.Mul(a, b), left);
+  });
 }
 
 // x := x^y.
