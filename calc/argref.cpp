@@ -93,7 +93,7 @@ void GetCell(TZEMathParse& e, const TMatrixAccessor& acc, int32_t x, int32_t y, 
   const TMatrixAccessor* acc = FetchMatrixOf(e, link);
   if (!acc) FailNoData(e, "no matrix for this argument");
   double j;
-  ParseSumAfter(e, j);
+  ParseSum(e, j);
   Expect(e, ']');
   int32_t x = CellIndex(Fpu(e), i);
   int32_t y = CellIndex(Fpu(e), j);
@@ -108,7 +108,7 @@ void GetCell(TZEMathParse& e, const TMatrixAccessor& acc, int32_t x, int32_t y, 
 // form evaluates its index, then asks for the array, then checks the "]".
 [[gnu::noinline]] void ParseBracketForm(TZEMathParse& e, const TEventLink& link, double& result) {
   double i;
-  ParseSumAfter(e, i);
+  ParseSum(e, i);
   if (TokenIs(e, ',')) {
     ParseMatrixForm(e, link, i, result);
     return;
@@ -128,7 +128,7 @@ void GetCell(TZEMathParse& e, const TMatrixAccessor& acc, int32_t x, int32_t y, 
 // the request goes out; the link answers in the index record itself.
 [[gnu::noinline]] void ParseQueryForm(TZEMathParse& e, const TEventLink& link, double& result) {
   double i;
-  ParseSumAfter(e, i);
+  ParseSum(e, i);
   Expect(e, ')');
   TData& record = Fresh(Records(e).Query);
   MakeIndexRecord(record, i);

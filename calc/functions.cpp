@@ -335,7 +335,7 @@ void EvalFunction(TZEMathParse& e, double& result, uint8_t number) {
   const FunctionRow& f = kFunctions[number - 1];
   NextToken(e);
   Expect(e, '(');
-  ParseSumAfter(e, result);
+  ParseSum(e, result);
   const FpuSession& fpu = Fpu(e);
   double y = 1.0;  // the second argument; for a step, 1.0 until one is given
   switch (f.arguments) {

@@ -73,7 +73,6 @@ void EvaluateExpression(TZEMathParse& e, double& result) {
   Fpu(e).FailOnPendingFlag();  // a flag the host left up ends it before it starts
   if (!FitsPos(e.ExprText)) FailSyntax(e, "text longer than 32,766 characters");
   e.Running->Depth = 0;
-  NextToken(e);
   ParseSum(e, result);
   if (e.TokenKind != tokEnd) FailExpected(e, "operator expected");
 }
@@ -84,6 +83,7 @@ void EvaluateExpression(TZEMathParse& e, double& result) {
 // operand site, and each leaves a further operand to a call of its own
 // (bench/README.md, "The shape of the sum and of the handler").
 void ParseSum(TZEMathParse& e, double& result) {
+  NextToken(e);
   // Every nested sub-expression (parentheses, function arguments, indices)
   // comes through here, so this one count bounds the recursion. A raise ends
   // the evaluation, so only the normal path has to count back down.
@@ -224,7 +224,7 @@ void ParseFunction(TZEMathParse& e, double& result);
 
 // "(" sum ")", entered on the "(" and left on the ")".
 [[gnu::noinline]] void ParseParenthesized(TZEMathParse& e, double& result) {
-  ParseSumAfter(e, result);
+  ParseSum(e, result);
   Expect(e, ')');
 }
 

@@ -16,8 +16,11 @@ inline constexpr int kMaxNesting = 64;
 
 // Evaluates the whole text from its first token; needs e.Running.
 void EvaluateExpression(TZEMathParse& e, double& result);
-// sum -> product { ("+" | "-") product }; used for function arguments and
-// indices too. On return the current token is the first one after the sum.
+// sum -> product { ("+" | "-") product }, from the token after the current
+// one (or, at the start, the first); used for function arguments and indices
+// too. On return the current token is the first one after the sum.
+// speed (step 23): the sum reads its first token itself, so that a token
+// read is not expanded at each of its callers.
 void ParseSum(TZEMathParse& e, double& result);
 
 }  // namespace zemath

@@ -28,18 +28,11 @@ inline void Expect(const TZEMathParse& e, char c) {
   if (!TokenIs(e, c)) FailExpected(e, c == ')' ? "')' expected" : c == ']' ? "']' expected" : "'(' expected");
 }
 
-// Moves past the current token (an opening bracket or a ",") and reads the
-// sum after it into v.
-inline void ParseSumAfter(TZEMathParse& e, double& v) {
-  NextToken(e);
-  ParseSum(e, v);
-}
-
 // The next argument of a list: with a "," current, reads the sum after it
 // into v and gives true; with any other token, gives false.
 inline bool NextArgument(TZEMathParse& e, double& v) {
   if (!TokenIs(e, ',')) return false;
-  ParseSumAfter(e, v);
+  ParseSum(e, v);
   return true;
 }
 
