@@ -21,7 +21,7 @@ class TLineList {
     lines_ = SplitLines(text);
     count_ = lines_.size();
   }
-  // speed (step 21): kept, not divided out of the vector's size, since every
+  // speed (step 19): kept, not divided out of the vector's size, since every
   // request's index is checked against it.
   size_t Count() const { return count_; }
   const std::string& operator[](size_t i) const { return lines_[i]; }

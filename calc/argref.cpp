@@ -181,7 +181,7 @@ void ParseArgRef(TZEMathParse& e, double& result) {
   NextToken(e);
   // The indexed forms take a copy of the link record as it is when the
   // reference is read, before their index runs any host code.
-  // speed (step 20): the plain form reads the link where it lies.
+  // speed (step 18): the plain form reads the link where it lies.
   if (TokenIs(e, '[')) {
     TEventLink link = e.ArgLinks[k];
     ParseBracketForm(e, link, result);

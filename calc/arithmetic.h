@@ -29,7 +29,7 @@ enum class Op : uint8_t { None, Add, Sub, Mul, Div, IntDiv, IntMod };
 [[gnu::noinline]] void ApplyDivisionOp(const FpuSession& fpu, Op op, double& left, const double& right);
 
 // left := left op right for "*", "/", "div" and "mod".
-// speed (step 22): "*" inline, as the sum's operations are, with the mode's
+// speed (step 20): "*" inline, as the sum's operations are, with the mode's
 // operation set chosen once; the divisions, with their zero rule, a call.
 [[gnu::always_inline]] inline void ApplyProductOp(const FpuSession& fpu, Op op, double& left, const double& right) {
   if (op != Op::Mul) {

@@ -19,7 +19,7 @@ void EvaluateExpression(TZEMathParse& e, double& result);
 // sum -> product { ("+" | "-") product }, from the token after the current
 // one (or, at the start, the first); used for function arguments and indices
 // too. On return the current token is the first one after the sum.
-// speed (step 23): the sum reads its first token itself, so that a token
+// speed (step 21): the sum reads its first token itself, so that a token
 // read is not expanded at each of its callers.
 void ParseSum(TZEMathParse& e, double& result);
 

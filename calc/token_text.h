@@ -73,7 +73,7 @@ class TTokenText {
   }
   // Refer for the text of a number, which Is never compares with a byte:
   // it is false for it whatever its length, which spares the test.
-  // speed (step 17): no byte noted for a number.
+  // speed (step 16): no byte noted for a number.
   void ReferNumber(const char* s, size_t n) {
     data_ = s;
     size_ = static_cast<uint32_t>(n);

@@ -168,7 +168,7 @@ inline const char* ScanOperator(TZEMathParse& e, const char* p) {
 
 // NextToken where a number is expected: the same token, with the number
 // scanned without the jump by class when it is one.
-// speed (step 20): the number scanned directly.
+// speed (step 18): the number scanned directly.
 [[gnu::always_inline]] inline void NextNumberToken(TZEMathParse& e) {
   const char* p = scan::SkipBlanks(e, e.Scan);
   if (scan::ClassOf(e, p) == scan::ccDigit)

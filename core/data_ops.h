@@ -22,7 +22,7 @@ namespace zemath {
 // double passed by value is moved through the FPU, which would quiet a
 // signalling NaN from a host.
 void FireInteger(const TEventLink& link, int32_t n);
-// speed (step 19): inline, so that a result fires from the calculate
+// speed (step 17): inline, so that a result fires from the calculate
 // handler's own frame, without a call of its own.
 inline void FireReal(const TEventLink& link, const double& x) {
   TData value;
