@@ -2,12 +2,14 @@
 // token text and Pos are compared with the row.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "calc/element.h"
 #include "calc/tokenizer.h"
+#include "platform/number_text.h"
 
 namespace zemath {
 namespace {
@@ -157,6 +159,30 @@ TEST(NextToken, NameContinuesWithEveryNameByte) {
     std::string text = std::string("q") + char(c);
     SCOPED_TRACE(c);
     EXPECT_EQ(Scan(text, 1)[0].pos, continues ? 3 : 2);
+  }
+}
+
+// The value an integer token carries, built while its digits are scanned,
+// is TextToInt of its text, the wrap modulo 2^32 included; generated digit
+// strings of every length up to 30, with leading zeros, in the places a
+// number takes after other tokens.
+TEST(NextToken, IntegerValueIsTextToIntOfItsDigits) {
+  std::mt19937 random(20261225);
+  const char* const kBefore[] = {"", "% ", "(", "1+", "2 *  "};
+  for (int i = 0; i < 4000; ++i) {
+    std::string digits(1 + random() % 30, '0');
+    for (char& c : digits) c = static_cast<char>('0' + random() % 10);
+    if (i % 7 == 0) digits = "000" + digits;
+    std::string before = kBefore[i % 5];
+    TZEMathParse e;
+    e.ExprText = before + digits + (i % 2 ? " )" : "");
+    e.ExprText += kEndMark;
+    e.Scan = e.ExprText.c_str() + before.size();
+    NextToken(e);
+    SCOPED_TRACE(e.ExprText);
+    ASSERT_EQ(e.TokenKind, tokInteger);
+    EXPECT_EQ(std::string_view(e.Token), digits);
+    EXPECT_EQ(static_cast<int32_t>(e.TokenValue), TextToInt(digits));
   }
 }
 
