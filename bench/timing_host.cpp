@@ -1,7 +1,8 @@
 // A small timing host on the host kit, for both targets (the Windows DLL is
 // timed under wine): loads the library as a host does and times doWork for
-// every row of the benchmark's set under 0x037F and 0x1332, and each failure
-// row beside its successful twin; given a second library file (--baseline),
+// every row of the benchmark's set under 0x037F, under 0x037F beside a
+// mask-changing pair of its own, and under 0x1332, and each failure row
+// beside its successful twin; given a second library file (--baseline),
 // times its doWork beside, and the mask-changing control-word pair that every
 // request under 0x1332 pays. Only the standard library's clock, so it needs
 // neither Google Benchmark nor the peer. Rounds are interleaved (each round
@@ -26,7 +27,6 @@
 namespace zemath::bench {
 namespace {
 
-constexpr uint16_t kDefaultCw = 0x037F;
 // Slower than the baseline by more than this (fastest against fastest) is flagged.
 constexpr double kSlowerFlag = 1.02;
 
@@ -45,8 +45,9 @@ struct Row {
   std::string text;
   uint16_t cw;
   bool fails;
-  double best = 1e300;  // ns per request, the fastest repetition
-  bool wrong = false;   // a request did not end as the row says
+  bool besidePair = false;  // each request after a PairOnDefaultWord of its own
+  double best = 1e300;      // ns per request, the fastest repetition
+  bool wrong = false;       // a request did not end as the row says
 };
 
 // Runs step n times, doubling n from 64 until the whole takes about 5 ms,
@@ -74,7 +75,12 @@ void Repeat(const host::Library& lib, Row& row) {
   const TDllData request = {dkReal, {0}, &value};
   host::SetHostControlWord(row.cw);
   results = errors = 0;
-  uint32_t sent = Repeat(row.best, [&] { lib.doWork(&request, 0); });
+  uint32_t sent = row.besidePair ? Repeat(row.best,
+                                          [&] {
+                                            PairOnDefaultWord();
+                                            lib.doWork(&request, 0);
+                                          })
+                                 : Repeat(row.best, [&] { lib.doWork(&request, 0); });
   if ((row.fails ? errors : results) != sent) row.wrong = true;
   host::SetHostControlWord(kDefaultCw);
 }
@@ -137,6 +143,7 @@ int Run(const std::string paths[2], int rounds) {
   for (const Expression& x : set) {
     rows[0].push_back({x.text, kDefaultCw, false});
     rows[0].push_back({x.text, kUnmaskedCw, false});
+    rows[0].push_back({x.text, kDefaultCw, false, true});
   }
   for (const FailureRow& f : failures) {
     rows[0].push_back({f.failing, f.cw, true});
@@ -154,20 +161,26 @@ int Run(const std::string paths[2], int rounds) {
               rounds);
   if (withBaseline)
     std::printf("baseline: doWork of %s; / baseline above %.2f is flagged SLOWER\n", paths[1].c_str(), kSlowerFlag);
-  std::printf("pair: fldcw 0x%04X then fldcw 0x%04X, alone in the loop: %.1f ns\n\n", kMaskedCw, kUnmaskedCw, pair);
+  std::printf("pair: fldcw 0x%04X then fldcw 0x%04X, alone in the loop: %.1f ns\n", kMaskedCw, kUnmaskedCw, pair);
+  std::printf("beside a pair: each request under 0x%04X after fldcw 0x%04X then fldcw 0x%04X\n\n", kDefaultCw,
+              kInvalidUnmaskedCw, kDefaultCw);
   const char* baseColumns = withBaseline ? " baseline | / baseline |" : "";
   const char* baseRule = withBaseline ? "--:|--:|" : "";
   std::printf(
-      "| expression | 0x037F |%s 0x1332 |%s 0x1332 / 0x037F | (0x1332 − pair) / 0x037F |\n|---|--:|%s--:|%s--:|--:|\n",
-      baseColumns, baseColumns, baseRule, baseRule);
+      "| expression | 0x037F |%s 0x1332 |%s 0x1332 / 0x037F | (0x1332 − pair) / 0x037F | 0x037F beside a pair |%s "
+      "0x1332 / beside a pair |\n|---|--:|%s--:|%s--:|--:|--:|%s--:|\n",
+      baseColumns, baseColumns, baseColumns, baseRule, baseRule, baseRule);
   size_t i = 0;
   for (const Expression& x : set) {
     const Row& masked = rows[0][i];
     const Row& unmasked = rows[0][i + 1];
+    const Row& beside = rows[0][i + 2];
     std::string maskedCells = Cells(rows, withBaseline, i++);
     std::string unmaskedCells = Cells(rows, withBaseline, i++);
-    std::printf("| %s |%s%s %s | %s |\n", x.name.c_str(), maskedCells.c_str(), unmaskedCells.c_str(),
-                Ratio(unmasked.best / masked.best).c_str(), Ratio((unmasked.best - pair) / masked.best).c_str());
+    std::string besideCells = Cells(rows, withBaseline, i++);
+    std::printf("| %s |%s%s %s | %s |%s %s |\n", x.name.c_str(), maskedCells.c_str(), unmaskedCells.c_str(),
+                Ratio(unmasked.best / masked.best).c_str(), Ratio((unmasked.best - pair) / masked.best).c_str(),
+                besideCells.c_str(), Ratio(unmasked.best / beside.best).c_str());
   }
   std::printf(
       "\n| failing | its successful twin | control word | fail |%s twin |%s fail / twin |\n"

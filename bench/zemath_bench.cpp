@@ -34,7 +34,6 @@ namespace {
 
 // ---- The host's side -------------------------------------------------------
 
-constexpr uint16_t kDefaultCw = 0x037F;  // all exceptions masked, 64-bit precision
 // Repetitions of every benchmark, run in a random order among all of them
 // (random interleaving), so that a slow spell of the machine spreads over all
 // rows instead of falling on a few. Each row reports its fastest repetition:
@@ -86,12 +85,14 @@ enum Way {
   kPeerParse,
   kPeerEval,
   kScan,
+  kDoWorkBesidePair,
   kBaseDoWork,
   kBaseDoWorkUnmasked,
   kWays
 };
-const char* const kWayNames[kWays] = {"doWork",        "doWork@0x1332", "Calculate",       "muparser_parse_eval",
-                                      "muparser_eval", "scan",          "baseline_doWork", "baseline_doWork@0x1332"};
+const char* const kWayNames[kWays] = {
+    "doWork", "doWork@0x1332",      "Calculate",       "muparser_parse_eval",   "muparser_eval",
+    "scan",   "doWork_beside_pair", "baseline_doWork", "baseline_doWork@0x1332"};
 
 std::string BenchName(Way way, const Expression& x) { return std::string(kWayNames[way]) + "/" + x.name; }
 const char* const kBoundaryFloorNames[kBuilds] = {"doWork_index2", "baseline_doWork_index2"};
@@ -101,12 +102,16 @@ constexpr char kPairName[] = "mask_pair@0x1332";
 double requestValue = kRequestValue;
 TDllData RealRequest() { return {dkReal, {0}, &requestValue}; }
 
-void TimeDoWork(benchmark::State& state, const host::Library& lib, const Expression& x, uint16_t cw) {
+// With besidePair, each request under 0x037F follows a mask-changing pair
+// of its own (PairOnDefaultWord).
+void TimeDoWork(benchmark::State& state, const host::Library& lib, const Expression& x, uint16_t cw,
+                bool besidePair = false) {
   SetText(lib, x.text);
   TDllData flat = RealRequest();
   received = Received();
   SetHostControlWord(cw);
   for (auto _ : state) {
+    if (besidePair) PairOnDefaultWord();
     lib.doWork(&flat, 0);
     benchmark::DoNotOptimize(received.result);
   }
@@ -331,8 +336,8 @@ void PrintTable(const std::vector<Expression>& set, const Collector& c) {
   std::printf(
       "| expression | bytes | doWork | Calculate | muparser parse+eval | muparser eval | scan "
       "| parse+eval / doWork | doWork / eval | doWork / scan | doWork / Calculate | doWork @0x1332 "
-      "| @0x1332 / doWork | (@0x1332 − pair) / doWork |\n");
-  std::printf("|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n");
+      "| @0x1332 / doWork | (@0x1332 − pair) / doWork | doWork beside a pair | @0x1332 / beside a pair |\n");
+  std::printf("|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n");
   std::vector<Target> targets;
   double pair = get(kPairName);
   for (size_t i = 0; i < set.size(); ++i) {
@@ -344,12 +349,14 @@ void PrintTable(const std::vector<Expression>& set, const Collector& c) {
     double scan = get(BenchName(kScan, x));
     double unmasked = get(BenchName(kDoWorkUnmasked, x));
     double net = (unmasked - pair) / work;
-    std::printf("| %s | %zu | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", x.name.c_str(),
+    double beside = get(BenchName(kDoWorkBesidePair, x));
+    std::printf("| %s | %zu | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", x.name.c_str(),
                 x.text.size(), Cell(work, "%.1f").c_str(), Cell(calc, "%.1f").c_str(), Cell(parse, "%.1f").c_str(),
                 Cell(eval, "%.1f").c_str(), Cell(scan, "%.1f").c_str(), Cell(parse / work, "%.1f×").c_str(),
                 Cell(work / eval, "%.2f×").c_str(), Cell(work / scan, "%.2f×").c_str(),
                 Cell(work / calc, "%.2f×").c_str(), Cell(unmasked, "%.1f").c_str(),
-                Cell(unmasked / work, "%.2f×").c_str(), Cell(net, "%.2f×").c_str());
+                Cell(unmasked / work, "%.2f×").c_str(), Cell(net, "%.2f×").c_str(), Cell(beside, "%.1f").c_str(),
+                Cell(unmasked / beside, "%.2f×").c_str());
     targets.push_back({"\"" + x.name + "\": (doWork @0x1332 − pair) / doWork", net, 1.25, true});
     if (!std::isnan(parse))
       targets.push_back({"\"" + x.name + "\": muparser parse+eval / doWork", parse / work, 30, false});
@@ -358,8 +365,10 @@ void PrintTable(const std::vector<Expression>& set, const Collector& c) {
   }
   std::printf("\nfloor: doWork at index 2 (reaches no element): %s ns\n",
               Cell(get(kBoundaryFloorNames[kUnderTest]), "%.1f").c_str());
-  std::printf("pair: fldcw 0x%04X then fldcw 0x%04X, alone in the loop: %s ns\n\ntargets:\n", kMaskedCw, kUnmaskedCw,
+  std::printf("pair: fldcw 0x%04X then fldcw 0x%04X, alone in the loop: %s ns\n", kMaskedCw, kUnmaskedCw,
               Cell(pair, "%.1f").c_str());
+  std::printf("beside a pair: each request under 0x%04X after fldcw 0x%04X then fldcw 0x%04X\n\ntargets:\n", kDefaultCw,
+              kInvalidUnmaskedCw, kDefaultCw);
   for (const Target& t : targets) {
     bool met = t.atMost ? t.measured <= t.limit : t.measured >= t.limit;
     std::printf("  %-58s %8.2f  (%s %g)  %s\n", t.what.c_str(), t.measured, t.atMost ? "at most" : "at least", t.limit,
@@ -440,6 +449,7 @@ void Register(const std::vector<Expression>& set, const std::vector<FailureRow>&
     if (PeerParses(x)) add(BenchName(kPeerEval, x), [&x](benchmark::State& s) { TimePeerEval(s, x); });
     add(BenchName(kScan, x), [&x](benchmark::State& s) { TimeScan(s, x); });
     add(BenchName(kDoWorkUnmasked, x), [&](benchmark::State& s) { TimeDoWork(s, lib, x, kUnmaskedCw); });
+    add(BenchName(kDoWorkBesidePair, x), [&](benchmark::State& s) { TimeDoWork(s, lib, x, kDefaultCw, true); });
     if (!withBaseline) continue;
     add(BenchName(kBaseDoWork, x), [&](benchmark::State& s) { TimeDoWork(s, base, x, kDefaultCw); });
     add(BenchName(kBaseDoWorkUnmasked, x), [&](benchmark::State& s) { TimeDoWork(s, base, x, kUnmaskedCw); });

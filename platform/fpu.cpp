@@ -70,7 +70,7 @@ void FpuSession::FailPending() const {
 void FpuSession::Mask() const { x87::LoadControlWord(callerCw_ | x87::kExceptionMasks); }
 
 void FpuSession::Unmask() const {
-  DropPendingFlags();
+  if (!endChecked_) DropPendingFlags();
   x87::LoadControlWord(callerCw_);
 }
 

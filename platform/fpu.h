@@ -70,11 +70,11 @@ class FpuSession {
   // asked for. Every fault of the session ends the evaluation at exit.
   explicit FpuSession(FailureExit& exit, FpuModeRequest request = FpuModeRequest::ExactOnly)
       : exactOnly_(request == FpuModeRequest::ExactOnly), exit_(exit) {
-    Resume();
+    uint16_t status = Resume();
     if (!exact_ || exactOnly_ || (unmasked_ & ~kSpeculable) != 0) return;
     exact_ = false;
     speculating_ = true;
-    startFlags_ = x87::StatusWord() & kFlagBits;
+    startFlags_ = status & kFlagBits;
   }
   // Loads the caller's control word back, with no exception pending.
   ~FpuSession() {
@@ -101,8 +101,16 @@ class FpuSession {
   bool Speculating() const { return speculating_; }
   // True when the speculating session finds a flag up that the caller
   // unmasks: the evaluation must be run again in the exact mode. False in
-  // any other mode.
-  bool SpeculationFailed() const { return speculating_ && (x87::StatusWord() & unmasked_) != 0; }
+  // any other mode. The session's last x87 work when it gives false: a
+  // speculating session that found nothing up then ends without reading the
+  // flags again.
+  // speed (step 22): one status read at the end of a speculating run.
+  bool SpeculationFailed() {
+    if (!speculating_) return false;
+    if (x87::StatusWord() & unmasked_) return true;
+    endChecked_ = true;
+    return false;
+  }
   // Puts the exception flags back as they were when the session started,
   // before the evaluation runs again.
   void Rewind() const;
@@ -244,15 +252,24 @@ class FpuSession {
   void EndSpeculation();
   // Takes the loaded control word as the caller's, masks every exception and
   // decides the mode. The status is read without waiting before the word is
-  // loaded, since a flag the caller unmasks may be pending.
-  void Resume() {
+  // loaded, since a flag the caller unmasks may be pending; it is given back
+  // as it stands once no such flag is up (0 when the caller unmasks nothing),
+  // so that a speculating session starts from it without reading it again.
+  // speed (step 22): one status read at the start of a session.
+  uint16_t Resume() {
     callerCw_ = x87::ControlWord();
     unmasked_ = ~callerCw_ & x87::kExceptionMasks;
     exact_ = exactOnly_ || unmasked_ != 0;
+    uint16_t status = 0;
     if (unmasked_) {
-      if (uint16_t up = x87::StatusWord() & unmasked_) ClearPending(up);
+      status = x87::StatusWord();
+      if (uint16_t up = status & unmasked_) {
+        ClearPending(up);
+        status = x87::StatusWord();
+      }
       Mask();
     }
+    return status;
   }
   // Clears the caller-unmasked flags up (and so the pending exception) and
   // keeps them for FailOnPendingFlag.
@@ -273,6 +290,7 @@ class FpuSession {
   bool speculating_ = false;  // bare while the caller unmasks a flag
   uint16_t startFlags_;       // status bits 0 to 7 when a speculating session started
   uint16_t pending_ = 0;      // caller-unmasked flags found up and cleared, not yet failed on
+  bool endChecked_ = false;   // SpeculationFailed found nothing up: the end need not look again
   FailureExit& exit_;         // where every failure of the evaluation lands
 };
 
