@@ -28,6 +28,20 @@ zemath_require_fpc
 
 # The first wine start creates its prefix; do it before any test is timed.
 wine cmd /c exit >/dev/null 2>&1 || true
+# Then one wineserver per prefix for the whole run, kept alive between the
+# wine processes of the tests: a server that exits after its last client
+# makes a wine process that starts just then fail ("recvmsg: Connection
+# reset by peer"), which parallel tests hit now and then. The first start's
+# own server is waited for, so that the persistent one can take the prefix;
+# then a start under it brings up wine's services with no output of a test
+# to hold, since they live as long as the server.
+wineserver -w 2>/dev/null || true
+wineserver -p 2>/dev/null || true
+wine cmd /c exit >/dev/null 2>&1 || true
+scripts/wine64 --server -w 2>/dev/null || true
+scripts/wine64 --server -p 2>/dev/null || true
+scripts/wine64 cmd /c exit >/dev/null 2>&1 || true
+trap 'wineserver -k 2>/dev/null || true; scripts/wine64 --server -k 2>/dev/null || true' EXIT
 
 # step COMMAND...: one step of the run, counted as passed or failed.
 passed=0 failed=0
