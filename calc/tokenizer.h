@@ -1,7 +1,8 @@
-// The tokenizer: cuts ExprText into tokens one at a time, from Pos onwards.
-// It relies on the text ending with the end mark (or, failing that, on the
-// string's terminating zero): neither belongs to any character class that a
-// scanning loop takes, so no loop ever reads past the text. It lives in this
+// The tokenizer: cuts ExprText into tokens one at a time, from Pos onwards,
+// by the byte classes of calc/char_class.h. It relies on the text ending
+// with the end mark (or, failing that, on the string's terminating zero):
+// neither belongs to any character class that a scanning loop takes, so no
+// loop ever reads past the text. It lives in this
 // header so that NextToken, with the number scan, is expanded into every
 // grammar level that reads a token (a call per token would cost more than
 // scanning most tokens does); the scans of exponents and names stay calls of
@@ -12,9 +13,7 @@
 // call ends speculation.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <string_view>
 
 #include "calc/element.h"
 
