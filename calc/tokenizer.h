@@ -100,7 +100,7 @@ inline const char* ScanOperator(TZEMathParse& e, const char* p) {
   // integer token's value, so that nothing reads its digits again.
   // speed (step 14): the integer built in the digit loop.
   uint32_t value = 0;
-  while (ClassOf(e, p) == ccDigit) value = value * 10u + static_cast<uint32_t>(*p++ - '0');
+  while (ClassOf(e, p) == ccDigit) value = value * 10u + (static_cast<unsigned char>(*p++) - '0');
   e.TokenValue = value;
   uint8_t kind = tokInteger;
   if (*p == '.') {
