@@ -63,17 +63,12 @@ class TTokenText {
   // runs, null otherwise.
   FailureExit* NoMemoryExit = nullptr;
 
-  // The text := the n bytes at s, referred to where they are: they must stay
-  // there, unchanged, for as long as the token is read.
-  // speed (step 9): a token refers to the text instead of copying it.
-  void Refer(const char* s, size_t n) {
-    data_ = s;
-    size_ = static_cast<uint32_t>(n);
-    single_ = n == 1 ? static_cast<unsigned char>(s[0]) : kNotSingle;
-  }
-  // Refer for the text of a number, which Is never compares with a byte:
-  // it is false for it whatever its length, which spares the test.
-  // speed (step 16): no byte noted for a number.
+  // The text := the n bytes of a number at s, referred to where they are:
+  // they must stay there, unchanged, for as long as the token is read. Is
+  // never compares a number with a byte, so none is noted: Is is false for
+  // it whatever its length.
+  // speed (steps 9 and 16): a token refers to the text instead of copying
+  // it, and a number notes no byte.
   void ReferNumber(const char* s, size_t n) {
     data_ = s;
     size_ = static_cast<uint32_t>(n);

@@ -23,11 +23,7 @@ void InstallDispatcher() {
   if (LinkDispatcher != StandardDispatcher) LinkDispatcher = StandardDispatcher;
 }
 
-void StandardDispatcher(const TEventLink& first, TData& value) {
-  if (!IsConnected(first)) return;
-  first.Handler(first.Target, &value, first.Index);
-  if (value.Kind & dkForward) ForwardAfter(value);
-}
+void StandardDispatcher(const TEventLink& first, TData& value) { DispatchStandard(first, value); }
 
 void ForwardAfter(TData& value) {
   // A loop, not recursion: a forwarding chain of any length runs in one frame.

@@ -49,19 +49,24 @@ void StandardDispatcher(const TEventLink& link, TData& value);
 // StandardDispatcher after the first handler has run: the forward step.
 void ForwardAfter(TData& value);
 
+// What StandardDispatcher does, expanded where it is called: the link's
+// handler, then the forward step only for a value a handler marked.
+inline void DispatchStandard(const TEventLink& link, TData& value) {
+  if (!IsConnected(link)) return;
+  link.Handler(link.Target, &value, link.Index);
+  if (value.Kind & dkForward) ForwardAfter(value);
+}
+
 TEventLink MakeLink(TLinkHandler handler, void* target, uint16_t index);
 
 // Fires the link through LinkDispatcher.
 // speed (step 10): when that is the standard dispatcher, as it is once a
-// project exists, its first step is taken here, and only a value a handler
-// marked for forwarding goes on to the rest of it.
+// project exists, its work is expanded here instead of called.
 inline void FireLink(const TEventLink& link, TData& value) {
-  if (LinkDispatcher != StandardDispatcher) {
+  if (LinkDispatcher != StandardDispatcher)
     LinkDispatcher(link, value);
-  } else if (IsConnected(link)) {
-    link.Handler(link.Target, &value, link.Index);
-    if (value.Kind & dkForward) ForwardAfter(value);
-  }
+  else
+    DispatchStandard(link, value);
 }
 
 }  // namespace zemath

@@ -330,16 +330,17 @@ typedef struct THostRecord {
   void* Project; /* the library's project for this initialisation */
 } THostRecord;
 
+/* TData keeps its size and offsets on either width. */
+ZEMATH_LAYOUT(sizeof(TData) == 32, "TData is 32 bytes");
+ZEMATH_LAYOUT(offsetof(TData, Kind) == 0 && offsetof(TData, IntValue) == 4 && offsetof(TData, StrValue) == 8 &&
+                  offsetof(TData, RealValue) == 16 && offsetof(TData, NextLink) == 24,
+              "TData layout");
 #ifdef ZEMATH_64
 ZEMATH_LAYOUT(sizeof(void*) == 8, "a 64-bit zemath has 8-byte addresses");
 ZEMATH_LAYOUT(sizeof(TEventLink) == 24, "TEventLink is 24 bytes");
 ZEMATH_LAYOUT(offsetof(TEventLink, Handler) == 0 && offsetof(TEventLink, Target) == 8 &&
                   offsetof(TEventLink, Index) == 16,
               "TEventLink layout");
-ZEMATH_LAYOUT(sizeof(TData) == 32, "TData is 32 bytes");
-ZEMATH_LAYOUT(offsetof(TData, Kind) == 0 && offsetof(TData, IntValue) == 4 && offsetof(TData, StrValue) == 8 &&
-                  offsetof(TData, RealValue) == 16 && offsetof(TData, NextLink) == 24,
-              "TData layout");
 ZEMATH_LAYOUT(sizeof(TDllData) == 16 && offsetof(TDllData, ValuePtr) == 8, "TDllData layout");
 ZEMATH_LAYOUT(sizeof(THostRecord) == 32 && offsetof(THostRecord, UserValue) == 0 &&
                   offsetof(THostRecord, EventProc) == 8 && offsetof(THostRecord, DataProc) == 16 &&
@@ -351,10 +352,6 @@ ZEMATH_LAYOUT(sizeof(TEventLink) == 16, "TEventLink is 16 bytes");
 ZEMATH_LAYOUT(offsetof(TEventLink, Handler) == 0 && offsetof(TEventLink, Target) == 4 &&
                   offsetof(TEventLink, Index) == 8,
               "TEventLink layout");
-ZEMATH_LAYOUT(sizeof(TData) == 32, "TData is 32 bytes");
-ZEMATH_LAYOUT(offsetof(TData, Kind) == 0 && offsetof(TData, IntValue) == 4 && offsetof(TData, StrValue) == 8 &&
-                  offsetof(TData, RealValue) == 16 && offsetof(TData, NextLink) == 24,
-              "TData layout");
 ZEMATH_LAYOUT(sizeof(TDllData) == 8 && offsetof(TDllData, ValuePtr) == 4, "TDllData layout");
 ZEMATH_LAYOUT(sizeof(THostRecord) == 16 && offsetof(THostRecord, UserValue) == 0 &&
                   offsetof(THostRecord, EventProc) == 4 && offsetof(THostRecord, DataProc) == 8 &&

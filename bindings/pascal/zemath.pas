@@ -205,15 +205,15 @@ type
     Project: Pointer;
   end;
 
+{$IF SizeOf(TData) <> 32}
+  {$MESSAGE ERROR 'TData must be 32 bytes'}
+{$IFEND}
 {$IFDEF ZEMATH_64}
 {$IF SizeOf(Pointer) <> 8}
   {$MESSAGE ERROR 'a 64-bit zemath has 8-byte addresses'}
 {$IFEND}
 {$IF SizeOf(TEventLink) <> 24}
   {$MESSAGE ERROR 'TEventLink must be 24 bytes'}
-{$IFEND}
-{$IF SizeOf(TData) <> 32}
-  {$MESSAGE ERROR 'TData must be 32 bytes'}
 {$IFEND}
 {$IF SizeOf(TDllData) <> 16}
   {$MESSAGE ERROR 'TDllData must be 16 bytes'}
@@ -227,9 +227,6 @@ type
 {$IFEND}
 {$IF SizeOf(TEventLink) <> 16}
   {$MESSAGE ERROR 'TEventLink must be 16 bytes'}
-{$IFEND}
-{$IF SizeOf(TData) <> 32}
-  {$MESSAGE ERROR 'TData must be 32 bytes'}
 {$IFEND}
 {$IF SizeOf(TDllData) <> 8}
   {$MESSAGE ERROR 'TDllData must be 8 bytes'}
