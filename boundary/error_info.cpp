@@ -3,15 +3,8 @@
 // element's note, with neither the FPU nor the heap.
 #include "boundary/project.h"
 #include "boundary/wire_check.h"
-#include "platform/exception.h"
+#include "platform/error_codes.h"
 #include "zemath.h"
-
-namespace zemath {
-
-// The codes a host reads are the element's own.
-static_assert(ZEMATH_CODE_HOST_EXCEPTION == errHostException && ZEMATH_CODE_REFUSED_REQUEST == errRefusedRequest);
-
-}  // namespace zemath
 
 extern "C" {
 

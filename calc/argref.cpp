@@ -3,9 +3,8 @@
 // "%n[i]" and "%n[i, j]". What the links and the accessor entries run is host
 // code: it runs under the caller's own control word.
 //
-// Failures leave through the evaluation's failure exit. Own nothing in this
-// file's frames; keep what must outlive a failure in the evaluation; a host
-// call ends speculation.
+// A failure may jump through this file's frames: see the jump rule in
+// platform/failure.h.
 #include "calc/argref.h"
 
 #include "calc/parsing.h"

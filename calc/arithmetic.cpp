@@ -1,11 +1,10 @@
 // The operations of "*", "/", "div", "mod" and "^".
 //
-// Failures leave through the evaluation's failure exit. Own nothing in this
-// file's frames; keep what must outlive a failure in the evaluation; a host
-// call ends speculation.
+// A failure may jump through this file's frames: see the jump rule in
+// platform/failure.h.
 #include "calc/arithmetic.h"
 
-#include "platform/exception.h"
+#include "platform/error_codes.h"
 #include "platform/real_math.h"
 
 namespace zemath {

@@ -32,12 +32,6 @@ enum : uint8_t {
 // Pos is 16 bits wide, so a longer text cannot be scanned.
 inline constexpr size_t kMaxExprLength = 32766;
 
-// The codes of the failures that carry no error object of the library's: an
-// exception of any other type from host code (a link handler), and a request
-// refused because it came from inside the element's own evaluation.
-inline constexpr uint8_t errHostException = 240;
-inline constexpr uint8_t errRefusedRequest = 241;
-
 // What the last request that ran the calculate handler came to, kept for a
 // host that asks for the details of a failure: its code, its constant
 // reason, and the 1-based start of the token at which the evaluation

@@ -1,5 +1,8 @@
 // The raises of the syntax error and of missing data, and the reasons of
 // the syntax errors that depend on the current token.
+//
+// A failure may jump through this file's frames: see the jump rule in
+// platform/failure.h.
 #include "calc/failing.h"
 
 namespace zemath {

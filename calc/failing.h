@@ -9,7 +9,7 @@
 #pragma once
 
 #include "calc/element.h"
-#include "platform/exception.h"
+#include "platform/error_codes.h"
 #include "platform/failure.h"
 
 namespace zemath {

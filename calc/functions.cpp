@@ -3,16 +3,14 @@
 // Every formula runs operation by operation in the extended format through the
 // evaluation's FPU session, so the caller's masks, rounding and precision rule.
 //
-// Failures leave through the evaluation's failure exit. Own nothing in this
-// file's frames; keep what must outlive a failure in the evaluation; a host
-// call ends speculation.
+// A failure may jump through this file's frames: see the jump rule in
+// platform/failure.h.
 #include "calc/functions.h"
 
 #include <array>
 #include <limits>
 
 #include "calc/parsing.h"
-#include "platform/exception.h"
 #include "platform/real_bits.h"
 #include "platform/real_math.h"
 
@@ -254,18 +252,40 @@ struct FunctionRow {
 };
 
 // ORDER: entry i is function number i + 1; the grammar passes these numbers.
+// clang-format off
 constexpr std::array<FunctionRow, 30> kFunctions = {{
-    {"cos", Arguments::One, Cos},      {"sin", Arguments::One, Sin},       {"tg", Arguments::One, Tg},
-    {"ctg", Arguments::One, Ctg},      {"arccos", Arguments::One, ArcCos}, {"arcsin", Arguments::One, ArcSin},
-    {"arctg", Arguments::One, ArcTg},  {"arcctg", Arguments::One, ArcCtg}, {"atan", Arguments::Two, Atan},
-    {"ch", Arguments::One, Ch},        {"sh", Arguments::One, Sh},         {"th", Arguments::One, Th},
-    {"cth", Arguments::One, Cth},      {"arcch", Arguments::One, ArcCh},   {"arcsh", Arguments::One, ArcSh},
-    {"arcth", Arguments::One, ArcTh},  {"arccth", Arguments::One, ArcCth}, {"log", Arguments::Two, Log},
-    {"lg", Arguments::One, Lg},        {"ln", Arguments::One, Ln},         {"exp", Arguments::One, Exp},
-    {"sqr", Arguments::One, Sqr},      {"sqrt", Arguments::One, Sqrt},     {"abs", Arguments::One, Abs},
-    {"sign", Arguments::One, Sign},    {"round", Arguments::Step, Round},  {"frac", Arguments::Step, Frac},
-    {"trunc", Arguments::Step, Trunc}, {"min", Arguments::List, Min},      {"max", Arguments::List, Max},
+    {"cos",    Arguments::One,  Cos},
+    {"sin",    Arguments::One,  Sin},
+    {"tg",     Arguments::One,  Tg},
+    {"ctg",    Arguments::One,  Ctg},
+    {"arccos", Arguments::One,  ArcCos},
+    {"arcsin", Arguments::One,  ArcSin},
+    {"arctg",  Arguments::One,  ArcTg},
+    {"arcctg", Arguments::One,  ArcCtg},
+    {"atan",   Arguments::Two,  Atan},
+    {"ch",     Arguments::One,  Ch},
+    {"sh",     Arguments::One,  Sh},
+    {"th",     Arguments::One,  Th},
+    {"cth",    Arguments::One,  Cth},
+    {"arcch",  Arguments::One,  ArcCh},
+    {"arcsh",  Arguments::One,  ArcSh},
+    {"arcth",  Arguments::One,  ArcTh},
+    {"arccth", Arguments::One,  ArcCth},
+    {"log",    Arguments::Two,  Log},
+    {"lg",     Arguments::One,  Lg},
+    {"ln",     Arguments::One,  Ln},
+    {"exp",    Arguments::One,  Exp},
+    {"sqr",    Arguments::One,  Sqr},
+    {"sqrt",   Arguments::One,  Sqrt},
+    {"abs",    Arguments::One,  Abs},
+    {"sign",   Arguments::One,  Sign},
+    {"round",  Arguments::Step, Round},
+    {"frac",   Arguments::Step, Frac},
+    {"trunc",  Arguments::Step, Trunc},
+    {"min",    Arguments::List, Min},
+    {"max",    Arguments::List, Max},
 }};
+// clang-format on
 
 // A name of at most 8 bytes as one number, its first byte lowest: names hold
 // no zero byte, so two names of that length are equal exactly when their

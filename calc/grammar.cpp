@@ -7,9 +7,8 @@
 // with the step of bench/README.md ("What each optimisation bought") that
 // added them.
 //
-// Failures leave through the evaluation's failure exit. Own nothing in this
-// file's frames; keep what must outlive a failure in the evaluation; a host
-// call ends speculation.
+// A failure may jump through this file's frames: see the jump rule in
+// platform/failure.h.
 #include "calc/grammar.h"
 
 #include <algorithm>
@@ -21,7 +20,6 @@
 #include "calc/functions.h"
 #include "calc/parsing.h"
 #include "calc/tokenizer.h"
-#include "platform/exception.h"
 #include "platform/number_text.h"
 #include "platform/number_text_steps.h"
 #include "platform/real_bits.h"

@@ -14,6 +14,9 @@
 // exception data that a runtime loaded at run time allocates on first use,
 // and aborts the process when that allocation fails too.
 // speed (step 1): the whole class, in place of a std::string.
+//
+// A failure may jump through this file's frames: see the jump rule in
+// platform/failure.h.
 #pragma once
 
 #include <cstddef>
@@ -24,7 +27,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/exception.h"
+#include "platform/error_codes.h"
 #include "platform/failure.h"
 
 namespace zemath {

@@ -1,4 +1,4 @@
-// The tokenizer: cuts ExprText into tokens one at a time, from Pos onwards,
+// The tokenizer: cuts ExprText into tokens one at a time, from Scan onwards,
 // by the byte classes of calc/char_class.h. It relies on the text ending
 // with the end mark (or, failing that, on the string's terminating zero):
 // neither belongs to any character class that a scanning loop takes, so no
@@ -8,9 +8,8 @@
 // scanning most tokens does); the scans of exponents and names stay calls of
 // their own.
 //
-// Failures leave through the evaluation's failure exit. Own nothing in this
-// file's frames; keep what must outlive a failure in the evaluation; a host
-// call ends speculation.
+// A failure may jump through this file's frames: see the jump rule in
+// platform/failure.h.
 #pragma once
 
 #include <cstdint>
@@ -137,8 +136,10 @@ inline const char* ScanOperator(TZEMathParse& e, const char* p) {
 }  // namespace scan
 
 // Scans from Scan (the address of Pos): leaves the token's text in Token and
-// its kind in TokenKind and moves Scan past what it consumed. Never raises;
-// what it cannot use comes back as tokNone. Each case sets both Token and
+// its kind in TokenKind and moves Scan past what it consumed. What it cannot
+// use comes back as tokNone, with no failure; the one failure it can end the
+// evaluation with is exhausted memory, when a token copied into the token's
+// own buffer outgrows it (calc/token_text.h). Each case sets both Token and
 // TokenKind, so that neither is written twice for a token.
 // speed (step 4): each field set once.
 [[gnu::always_inline]] inline void NextToken(TZEMathParse& e) {

@@ -1,8 +1,7 @@
 // Firing values and reading data through links.
 //
-// Failures leave through the evaluation's failure exit. Own nothing in this
-// file's frames; keep what must outlive a failure in the evaluation; a host
-// call ends speculation.
+// A failure may jump through this file's frames: see the jump rule in
+// platform/failure.h.
 #pragma once
 
 #include <cstdint>

@@ -1,10 +1,16 @@
-// The error object of the library: an 8-bit code and a message text. Inside
-// an evaluation a failure does not throw it: it jumps back to where the
-// calculate handler started the evaluation, with the code
-// (platform/failure.h). Outside one (a setting), raising one throws it.
+// The error object of the library: an error code (platform/error_codes.h)
+// and its message text, thrown. Inside an evaluation nothing is thrown: a
+// failure jumps back to where the calculate handler started the evaluation,
+// with the code (platform/failure.h). The object stays for the two places
+// where an error is thrown all the same: a setting that refuses its value
+// (SetArgCount's range check), and a link handler that raises the library's
+// error object, which the calculate handler reports with the object's code
+// and kind (a syntax error is kind 0).
 #pragma once
 
 #include <cstdint>
+
+#include "platform/error_codes.h"
 
 namespace zemath {
 
@@ -19,23 +25,8 @@ class Exception {
   const char* message_;  // a constant text, never freed
 };
 
-inline constexpr uint8_t errIntegerDivide = 6;
-inline constexpr uint8_t errRangeCheck = 7;
-inline constexpr uint8_t errNoData = 10;
-inline constexpr uint8_t errInvalidOp = 11;
-inline constexpr uint8_t errZeroDivide = 12;
-inline constexpr uint8_t errOverflow = 13;
-inline constexpr uint8_t errUnderflow = 14;
-inline constexpr uint8_t errSyntax = 34;
-inline constexpr uint8_t errOutOfMemory = 203;
-
-// The message of an error code, as its error object carries it.
-const char* ErrorMessage(uint8_t code);
-// The error object of code, thrown.
+// The error object of code, with its message, thrown.
 [[noreturn]] void RaiseError(uint8_t code);
-// The error code of an x87 exception flag (one of x87::kInvalid ...).
-uint8_t FpuFaultCode(uint16_t flag);
-
 [[noreturn]] void RaiseRangeCheck();
 
 }  // namespace zemath

@@ -6,11 +6,7 @@ namespace zemath {
 void TakeFailureExit(FailureExit& exit, uint8_t code, const char* reason) {
   exit.code = code;
   exit.reason = reason;
-#ifdef __clang__
-  std::longjmp(exit.jump, 1);
-#else
-  __builtin_longjmp(exit.jump, 1);
-#endif
+  ZE_TAKE_FAILURE_JUMP(exit.jump);
 }
 
 }  // namespace zemath

@@ -1,14 +1,13 @@
 // The FPU session's slow paths: the flag checks made when the caller unmasks
 // an exception, and the clean-up before a fault leaves the evaluation.
 //
-// Failures leave through the evaluation's failure exit. Own nothing in this
-// file's frames; keep what must outlive a failure in the evaluation; a host
-// call ends speculation.
+// A failure may jump through this file's frames: see the jump rule in
+// platform/failure.h.
 #include "platform/fpu.h"
 
 #include <cstring>
 
-#include "platform/exception.h"
+#include "platform/error_codes.h"
 
 namespace zemath {
 namespace {

@@ -44,9 +44,8 @@
 // unmasks a flag that is up. A caller that masks everything pays nothing for
 // this: no flag can then be pending.
 //
-// Failures leave through the evaluation's failure exit (platform/failure.h).
-// Own nothing in this file's frames; keep what must outlive a failure in the
-// evaluation; a host call ends speculation.
+// A failure may jump through this file's frames: see the jump rule in
+// platform/failure.h.
 #pragma once
 
 #include <cstdint>

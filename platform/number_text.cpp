@@ -1,8 +1,7 @@
 // TextToReal.
 //
-// Failures leave through the evaluation's failure exit. Own nothing in this
-// file's frames; keep what must outlive a failure in the evaluation; a host
-// call ends speculation.
+// A failure may jump through this file's frames: see the jump rule in
+// platform/failure.h.
 #include "platform/number_text.h"
 
 #include "platform/number_text_steps.h"

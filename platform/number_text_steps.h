@@ -1,9 +1,8 @@
 // The digit steps of TextToReal, in a header of their own: the library's
 // TextToReal runs them, and the grammar expands them at the literal.
 //
-// Failures leave through the evaluation's failure exit. Own nothing in this
-// file's frames; keep what must outlive a failure in the evaluation; a host
-// call ends speculation.
+// A failure may jump through this file's frames: see the jump rule in
+// platform/failure.h.
 #pragma once
 
 #include <cstdint>

@@ -2,20 +2,21 @@
 # Shows that results are bit-exact across builds: `zecalc --bits --batch`
 # output, byte for byte, under each host control word below and through the
 # plain and the environment interface, over a corpus of COUNT generated
-# requests (gen_corpus). Each build runs its own zecalc and library (a .exe
-# under its wine). Prints one line per combination and the first differing
-# lines of each that differs; exits 1 on any difference (or when a zecalc
-# fails or gives other than one line per request).
+# requests (gen_corpus), with each failure's error details (--why): its
+# code, position and reason. Each build runs its own zecalc and library (a
+# .exe under its wine). Prints one line per combination and the first
+# differing lines of each that differs; exits 1 on any difference (or when a
+# zecalc fails or gives other than one line per request).
 #   scripts/compare_builds.sh BASELINE_REV [COUNT]     (default COUNT: 3000)
 #     The tree at BASELINE_REV (in a git worktree, build/baseline-src)
 #     against the working tree, for linux-i386 and mingw-i686: a change keeps
-#     every result. A developer tool.
+#     every result and every failure's details (BASELINE_REV's zecalc must
+#     know --why). A developer tool.
 #   scripts/compare_builds.sh --widths [COUNT]         (default COUNT: 30000)
 #     The working tree's four builds, linux-x86_64, mingw-i686 and
 #     mingw-x86_64 each against linux-i386, with the test tables' texts
 #     (fuzz/make_seeds.py) and zecalc's corpus (tests/zecalc_test.sh) before
-#     the generated requests, with each failure's error details (--why):
-#     the 64-bit builds give the 32-bit bits.
+#     the generated requests: the 64-bit builds give the 32-bit bits.
 #     scripts/test.sh runs it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -112,10 +113,9 @@ compare() {
   done
 }
 
-extra=()
+extra=(--why) # each failure's code, position and reason too
 if [[ $1 == --widths ]]; then
   generated=${2:-30000}
-  extra=(--why) # each failure's position and reason too
   zemath_require g++-mingw-w64-x86-64-posix
   . scripts/wine64_setup.sh
   zemath_require_wine64
