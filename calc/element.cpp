@@ -119,7 +119,7 @@ void TZEMathParse::SetArgCount(int32_t count) {
   if (count < 0) RaiseRangeCheck();
   size_t n = static_cast<size_t>(count);
   ArgLinks.resize(n);
-  ArgCache.resize(n, 0.0);
+  ArgCache.resize(n);  // new entries 0.0, zeroed as bytes
   ArgCached.resize(n, 0);
   ArgCount = count;
 }
@@ -170,7 +170,7 @@ void ZEMATH_REGISTER TZEMathParse::CalculateIn(void* target, TData* data, uint16
   int32_t integer;  // set by a completed evaluation with integer results
   Outcome outcome;
   for (;;) {
-    Evaluation ev(mode);
+    Evaluation ev(mode, e.ExprText.size() - 1);  // the text without its end mark
     BusyMark busy(e, ev);
     if (ev.Fpu.Speculating()) before.Take(e);
     outcome = Outcome::Completed;

@@ -50,7 +50,9 @@ struct TFailureNote {
 // frames (platform/failure.h): whatever text an answer holds is released with
 // the evaluation. After a failure the exit holds its code and reason.
 struct Evaluation {
-  explicit Evaluation(FpuModeRequest request) : Fpu(Exit, request) {}
+  // textLength: the expression's, which decides the FPU session's road
+  // under some words (platform/fpu.h).
+  explicit Evaluation(FpuModeRequest request, size_t textLength = 0) : Fpu(Exit, request, textLength) {}
   FailureExit Exit;  // set by the calculate handler before the evaluation starts
   FpuSession Fpu;
   int Depth = 0;

@@ -27,18 +27,24 @@ constexpr Extended kE = 0xADF85458A2BB465Dp-62L;
 // fsin, fcos and fptan reduce only arguments below 2^63 in magnitude; beyond,
 // they leave the operand unchanged and raise nothing, so the range rules are
 // applied before the instruction.
+// The 64-bit reals 1.0 and -1.0, written as bit patterns: a real written
+// with a literal is stored through the FPU (fld1, fstp m64).
+constexpr uint64_t kOneBits = 0x3FF0000000000000ull;
+constexpr uint64_t kMinusOneBits = 0xBFF0000000000000ull;
+
 constexpr Extended kReductionLimit = 0x1p63L;
 constexpr Extended kInfinity = std::numeric_limits<Extended>::infinity();
 
 // |a| >= 2^63, infinities included; a NaN is not beyond.
 bool BeyondReduction(const FpuSession& fpu, Extended a) {
-  Order above = fpu.CompareUnordered(a, kReductionLimit);
-  Order below = fpu.CompareUnordered(a, -kReductionLimit);
+  Order above = fpu.CompareUnordered(a, x87::Constant<kReductionLimit>());
+  Order below = fpu.CompareUnordered(a, x87::Constant<-kReductionLimit>());
   return above == Order::Greater || above == Order::Equal || below == Order::Less || below == Order::Equal;
 }
 
 bool IsInfinite(const FpuSession& fpu, Extended a) {
-  return fpu.CompareUnordered(a, kInfinity) == Order::Equal || fpu.CompareUnordered(a, -kInfinity) == Order::Equal;
+  return fpu.CompareUnordered(a, x87::Constant<kInfinity>()) == Order::Equal ||
+         fpu.CompareUnordered(a, x87::Constant<-kInfinity>()) == Order::Equal;
 }
 
 // The default NaN of an invalid operation, raised as an instruction would
@@ -73,23 +79,23 @@ using Formula = void (*)(const FpuSession& fpu, double& x, const double& y, cons
 
 // Sine and cosine: 0 for a finite angle of magnitude 2^63 or more; an infinite
 // one goes to the instruction, which makes it an invalid operation.
-void SineOrCosine(const FpuSession& fpu, double& x, const double& k, Extended (*op)(Extended)) {
+void SineOrCosine(const FpuSession& fpu, double& x, const double& k, bool cosine) {
   Extended a = Angle(fpu, x, k);
   if (BeyondReduction(fpu, a) && !IsInfinite(fpu, a))
-    x = 0.0;
+    SetRealBits(x, 0);  // 0.0, with no x87 store
   else
-    fpu.Store(fpu.Checked(op(a)), x);
+    fpu.Store(cosine ? fpu.Cos(a) : fpu.Sin(a), x);
 }
 
 // tan(x * k); from 2^63 up, infinities included, an invalid operation.
 Extended Tangent(const FpuSession& fpu, const double& x, const double& k) {
   Extended a = Angle(fpu, x, k);
   if (BeyondReduction(fpu, a)) return InvalidOperation(fpu);
-  return fpu.Checked(x87::Tan(a));
+  return fpu.Tan(a);
 }
 
-void Cos(const FpuSession& fpu, double& x, const double&, const double& k) { SineOrCosine(fpu, x, k, x87::Cos); }
-void Sin(const FpuSession& fpu, double& x, const double&, const double& k) { SineOrCosine(fpu, x, k, x87::Sin); }
+void Cos(const FpuSession& fpu, double& x, const double&, const double& k) { SineOrCosine(fpu, x, k, true); }
+void Sin(const FpuSession& fpu, double& x, const double&, const double& k) { SineOrCosine(fpu, x, k, false); }
 void Tg(const FpuSession& fpu, double& x, const double&, const double& k) { fpu.Store(Tangent(fpu, x, k), x); }
 // The reciprocal of the tangent, not cos / sin.
 void Ctg(const FpuSession& fpu, double& x, const double&, const double& k) {
@@ -129,21 +135,21 @@ void Atan(const FpuSession& fpu, double& x, const double& y, const double& k) {
 void Ch(const FpuSession& fpu, double& x, const double&, const double&) {
   Extended c = StoredExp(fpu, fpu.Load(x));
   Extended sum = fpu.Add(c, fpu.Div(1.0L, c));
-  fpu.Store(fpu.Div(sum, 2.0L), x);
+  fpu.Store(fpu.Div(sum, x87::Constant<2.0L>()), x);
 }
 void Sh(const FpuSession& fpu, double& x, const double&, const double&) {
   Extended c = StoredExp(fpu, fpu.Load(x));
   Extended difference = fpu.Sub(c, fpu.Div(1.0L, c));
-  fpu.Store(fpu.Div(difference, 2.0L), x);
+  fpu.Store(fpu.Div(difference, x87::Constant<2.0L>()), x);
 }
 // (c - 1) / (c + 1) and (c + 1) / (c - 1), c = e^(2x) as a 64-bit real.
 void Th(const FpuSession& fpu, double& x, const double&, const double&) {
-  Extended c = StoredExp(fpu, fpu.Mul(2.0L, fpu.Load(x)));
+  Extended c = StoredExp(fpu, fpu.Mul(x87::Constant<2.0L>(), fpu.Load(x)));
   Extended numerator = fpu.Sub(c, 1.0L);
   fpu.Store(fpu.Div(numerator, fpu.Add(c, 1.0L)), x);
 }
 void Cth(const FpuSession& fpu, double& x, const double&, const double&) {
-  Extended c = StoredExp(fpu, fpu.Mul(2.0L, fpu.Load(x)));
+  Extended c = StoredExp(fpu, fpu.Mul(x87::Constant<2.0L>(), fpu.Load(x)));
   Extended numerator = fpu.Add(c, 1.0L);
   fpu.Store(fpu.Div(numerator, fpu.Sub(c, 1.0L)), x);
 }
@@ -152,25 +158,25 @@ void Cth(const FpuSession& fpu, double& x, const double&, const double&) {
 void ArcCh(const FpuSession& fpu, double& x, const double&, const double&) {
   Extended v = fpu.Load(x);
   Extended root = fpu.Sqrt(fpu.Sub(fpu.Mul(v, v), 1.0L));
-  fpu.Store(LogBase(fpu, fpu.Add(v, root), kE), x);
+  fpu.Store(LogBase(fpu, fpu.Add(v, root), x87::Constant<kE>()), x);
 }
 void ArcSh(const FpuSession& fpu, double& x, const double&, const double&) {
   Extended v = fpu.Load(x);
   Extended root = fpu.Sqrt(fpu.Add(fpu.Mul(v, v), 1.0L));
-  fpu.Store(LogBase(fpu, fpu.Add(v, root), kE), x);
+  fpu.Store(LogBase(fpu, fpu.Add(v, root), x87::Constant<kE>()), x);
 }
 // ln((1 + x) / (1 - x)) / 2 and ln((x + 1) / (x - 1)) / 2.
 void ArcTh(const FpuSession& fpu, double& x, const double&, const double&) {
   Extended v = fpu.Load(x);
   Extended numerator = fpu.Add(1.0L, v);
   Extended ratio = fpu.Div(numerator, fpu.Sub(1.0L, v));
-  fpu.Store(fpu.Div(LogBase(fpu, ratio, kE), 2.0L), x);
+  fpu.Store(fpu.Div(LogBase(fpu, ratio, x87::Constant<kE>()), x87::Constant<2.0L>()), x);
 }
 void ArcCth(const FpuSession& fpu, double& x, const double&, const double&) {
   Extended v = fpu.Load(x);
   Extended numerator = fpu.Add(v, 1.0L);
   Extended ratio = fpu.Div(numerator, fpu.Sub(v, 1.0L));
-  fpu.Store(fpu.Div(LogBase(fpu, ratio, kE), 2.0L), x);
+  fpu.Store(fpu.Div(LogBase(fpu, ratio, x87::Constant<kE>()), x87::Constant<2.0L>()), x);
 }
 
 // The logarithm of the second argument to the base given by the first.
@@ -179,7 +185,7 @@ void Log(const FpuSession& fpu, double& x, const double& y, const double&) {
   fpu.Store(LogBase(fpu, fpu.Load(y), base), x);
 }
 void Lg(const FpuSession& fpu, double& x, const double&, const double&) {
-  fpu.Store(LogBase(fpu, fpu.Load(x), 10.0L), x);
+  fpu.Store(LogBase(fpu, fpu.Load(x), x87::Constant<10.0L>()), x);
 }
 void Ln(const FpuSession& fpu, double& x, const double&, const double&) { fpu.Store(LogBase(fpu, fpu.Load(x), kE), x); }
 void Exp(const FpuSession& fpu, double& x, const double&, const double&) { fpu.Store(ExpReal(fpu, fpu.Load(x)), x); }
@@ -200,9 +206,9 @@ void Abs(const FpuSession& fpu, double& x, const double&, const double&) {
 void Sign(const FpuSession& fpu, double& x, const double&, const double&) {
   Order o = fpu.CompareOrdered(fpu.Load(x), 0.0L);
   if (o == Order::Greater)
-    x = 1.0;
+    SetRealBits(x, kOneBits);
   else if (o != Order::Equal)
-    x = -1.0;
+    SetRealBits(x, kMinusOneBits);
 }
 
 // s * RoundToInt64(x / s), in the caller's rounding mode.
@@ -357,7 +363,8 @@ void EvalFunction(TZEMathParse& e, double& result, uint8_t number) {
   Expect(e, '(');
   ParseSum(e, result);
   const FpuSession& fpu = Fpu(e);
-  double y = 1.0;  // the second argument; for a step, 1.0 until one is given
+  double y;  // the second argument; for a step, 1.0 until one is given
+  SetRealBits(y, kOneBits);
   switch (f.arguments) {
     case Arguments::One: f.formula(fpu, result, y, e.AngleFactor); break;
     case Arguments::Two:

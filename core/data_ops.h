@@ -49,7 +49,7 @@ const TMatrixAccessor* FetchMatrix(const TEventLink& link);
 inline void DataToReal(const FpuSession& fpu, uint8_t kind, const TData& value, double& result) {
   switch (kind) {
     case dkInteger:
-      result = value.IntValue;  // exact: fild, then a store that cannot round
+      x87::StoreInt32AsReal(value.IntValue, result);
       break;
     case dkString: TextToReal(fpu, text::View(value.StrValue), result); break;
     case dkReal: CopyReal(result, value.RealValue); break;

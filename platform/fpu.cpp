@@ -52,7 +52,7 @@ void FpuSession::Rewind() const { SetFlags(kFlagBits, startFlags_); }
 void FpuSession::EndSpeculation() {
   if (x87::StatusWord() & unmasked_) TakeFailureExit(exit_, kStoppedForReplay, "");
   speculating_ = false;
-  exact_ = true;
+  mode_ = Mode::Exact;
 }
 
 void FpuSession::ClearPending(uint16_t up) {
@@ -99,15 +99,20 @@ void FpuSession::Fault(uint8_t code) const { TakeFailureExit(exit_, code, ErrorM
 
 Extended FpuSession::TruncToIntegral(Extended x) const {
   uint16_t cw = x87::ControlWord();
-  x87::LoadControlWord((cw & ~x87::kRoundingControl) | x87::kRoundTowardZero);
+  uint16_t truncating = (cw & ~x87::kRoundingControl) | x87::kRoundTowardZero;
+  if (mode_ == Mode::Guarded) return x87::guarded::TruncToIntegral(x, truncating, cw, Guard());
+  x87::LoadControlWord(truncating);
   Extended r = x87::RoundToIntegral(x);
   x87::LoadControlWord(cw);
-  return Checked(r);
+  if (mode_ == Mode::Exact) CheckExtended(r);
+  return r;
 }
 
 int64_t FpuSession::TruncToInt64(Extended x) const {
   uint16_t cw = x87::ControlWord();
-  x87::LoadControlWord((cw & ~x87::kRoundingControl) | x87::kRoundTowardZero);
+  uint16_t truncating = (cw & ~x87::kRoundingControl) | x87::kRoundTowardZero;
+  if (mode_ == Mode::Guarded) return x87::guarded::TruncToInt64(x, truncating, cw, Guard());
+  x87::LoadControlWord(truncating);
   int64_t n = x87::StoreInt64(x);
   x87::LoadControlWord(cw);
   Check();
@@ -115,3 +120,23 @@ int64_t FpuSession::TruncToInt64(Extended x) const {
 }
 
 }  // namespace zemath
+
+// Entered from a guard with a flag up that the caller's word unmasks, and
+// possibly with the register stack as a faulting instruction left it. Every
+// waiting x87 instruction would trap now, so the status is read and the flags
+// cleared before anything else; then one environment load puts back the
+// caller's word, the flags it masks as they were read, and an empty stack,
+// and the evaluation ends with the fault of the first unmasked flag.
+void zemath_guard_failed(const zemath::FpuSession* session) {
+  using namespace zemath;
+  uint16_t status;
+  asm volatile("fnstsw %0\n\tfnclex" : "=a"(status));
+  x87::Environment env{};
+  env.ControlWord = session->callerCw_;
+  env.StatusWord = status & x87::kExceptionMasks & ~session->unmasked_;
+  env.Rest[0] = 0xFF;  // the tag word: every register empty
+  env.Rest[1] = 0xFF;
+  x87::LoadEnvironment(env);
+  uint16_t raised = status & session->unmasked_;
+  session->Fault(FpuFaultCode(raised & -raised));  // the lowest bit is the first in order
+}

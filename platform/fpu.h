@@ -59,7 +59,27 @@ namespace zemath {
 // What an evaluation asks of its FPU session: the fastest mode the caller's
 // masks allow, or the exact mode throughout (which tests use to compare the
 // two).
-enum class FpuModeRequest : uint8_t { Fastest, ExactOnly };
+enum class FpuModeRequest : uint8_t { Fastest, ExactOnly, Guarded };
+
+class FpuSession;
+
+}  // namespace zemath
+
+// The failure road of a guarded instruction (platform/x87.h): clears the
+// flags, puts the unit back under the caller's word with an empty register
+// stack and the flags the caller masks, and ends the evaluation with the
+// fault. Called only from the guard's own statement, with the session's
+// address in the one argument register.
+extern "C" [[noreturn]] void zemath_guard_failed(const zemath::FpuSession* session)
+#ifndef __x86_64__
+    __attribute__((regparm(1)))
+#endif
+#ifndef _WIN32
+    __attribute__((visibility("hidden")))
+#endif
+    __attribute__((used));
+
+namespace zemath {
 
 class FpuSession {
  public:
@@ -67,17 +87,26 @@ class FpuSession {
   // A word that masks them all already (the usual one) is left as it is, and
   // so nothing needs loading back either. Exact unless the fastest mode is
   // asked for. Every fault of the session ends the evaluation at exit.
-  explicit FpuSession(FailureExit& exit, FpuModeRequest request = FpuModeRequest::ExactOnly)
+  explicit FpuSession(FailureExit& exit, FpuModeRequest request = FpuModeRequest::ExactOnly, size_t textLength = 0)
       : exactOnly_(request == FpuModeRequest::ExactOnly), exit_(exit) {
-    uint16_t status = Resume();
-    if (!exact_ || exactOnly_ || (unmasked_ & ~kSpeculable) != 0) return;
-    exact_ = false;
+    callerCw_ = x87::ControlWord();
+    unmasked_ = ~callerCw_ & x87::kExceptionMasks;
+    if (!unmasked_) {
+      mode_ = exactOnly_ ? Mode::Exact : Mode::Bare;
+      return;
+    }
+    guardedRoad_ =
+        request == FpuModeRequest::Guarded ||
+        (request == FpuModeRequest::Fastest && ((unmasked_ & ~kSpeculable) != 0 || textLength <= kGuardedTextLength));
+    uint16_t status = TakeUnmaskingWord();
+    if (guardedRoad_ || exactOnly_) return;
+    mode_ = Mode::Bare;
     speculating_ = true;
     startFlags_ = status & kFlagBits;
   }
   // Loads the caller's control word back, with no exception pending.
   ~FpuSession() {
-    if (unmasked_) Unmask();
+    if (masked_) Unmask();
   }
   FpuSession(const FpuSession&) = delete;
   FpuSession& operator=(const FpuSession&) = delete;
@@ -98,6 +127,8 @@ class FpuSession {
 
   // True while the session runs bare with a flag the caller unmasks.
   bool Speculating() const { return speculating_; }
+  // True while the session runs under the caller's own word, guarded.
+  bool Guarded() const { return mode_ == Mode::Guarded; }
   // True when the speculating session finds a flag up that the caller
   // unmasks: the evaluation must be run again in the exact mode. False in
   // any other mode. The session's last x87 work when it gives false: a
@@ -116,76 +147,132 @@ class FpuSession {
   // In the exact mode, raises the fault of the first flag the caller
   // unmasks, if any is up.
   void Check() const {
-    if (exact_) CheckFlags();
-  }
-  // Check() for an operation with an extended result: with underflow unmasked,
-  // the hardware would also fault on an exact tiny result, which a masked
-  // operation does not flag, so the result itself is tested.
-  Extended Checked(Extended r) const {
-    if (exact_) CheckExtended(r);
-    return r;
+    if (mode_ == Mode::Exact) CheckFlags();
   }
 
-  // Arithmetic in the extended format, checked in the exact mode.
-  Extended Add(Extended a, Extended b) const { return Checked(x87::Add(a, b)); }
-  Extended Sub(Extended a, Extended b) const { return Checked(x87::Sub(a, b)); }
-  Extended Mul(Extended a, Extended b) const { return Checked(x87::Mul(a, b)); }
-  Extended Div(Extended a, Extended b) const { return Checked(x87::Div(a, b)); }
-  Extended Sqrt(Extended x) const { return Checked(x87::Sqrt(x)); }
-  Extended Yl2x(Extended y, Extended x) const { return Checked(x87::Yl2x(y, x)); }
-  Extended Atan2(Extended y, Extended x) const { return Checked(x87::Atan2(y, x)); }
-  Extended F2xm1(Extended x) const { return Checked(x87::F2xm1(x)); }
-  Extended Scale(Extended x, Extended n) const { return Checked(x87::Scale(x, n)); }
-  Extended RoundToIntegral(Extended x) const { return Checked(x87::RoundToIntegral(x)); }
+  // Each operation in the session's mode: bare, the instruction alone; guarded,
+  // the instruction with its guard; exact, the instruction, then its check. An
+  // operation with an extended result is checked with the result itself: with
+  // underflow unmasked, the hardware would also fault on an exact tiny result,
+  // which a masked operation does not flag.
+#define ZE_FPU_OPERATION(call, guardedCall)  \
+  if (mode_ == Mode::Bare) return x87::call; \
+  if (mode_ == Mode::Guarded) return x87::guarded::guardedCall;
+  Extended Add(Extended a, Extended b) const {
+    ZE_FPU_OPERATION(Add(a, b), Add(a, b, Guard()))
+    return CheckedExtended(x87::Add(a, b));
+  }
+  Extended Sub(Extended a, Extended b) const {
+    ZE_FPU_OPERATION(Sub(a, b), Sub(a, b, Guard()))
+    return CheckedExtended(x87::Sub(a, b));
+  }
+  Extended Mul(Extended a, Extended b) const {
+    ZE_FPU_OPERATION(Mul(a, b), Mul(a, b, Guard()))
+    return CheckedExtended(x87::Mul(a, b));
+  }
+  Extended Div(Extended a, Extended b) const {
+    ZE_FPU_OPERATION(Div(a, b), Div(a, b, Guard()))
+    return CheckedExtended(x87::Div(a, b));
+  }
+  Extended Sqrt(Extended x) const {
+    ZE_FPU_OPERATION(Sqrt(x), Sqrt(x, Guard()))
+    return CheckedExtended(x87::Sqrt(x));
+  }
+  Extended Sin(Extended x) const {
+    ZE_FPU_OPERATION(Sin(x), Sin(x, Guard()))
+    return CheckedExtended(x87::Sin(x));
+  }
+  Extended Cos(Extended x) const {
+    ZE_FPU_OPERATION(Cos(x), Cos(x, Guard()))
+    return CheckedExtended(x87::Cos(x));
+  }
+  Extended Tan(Extended x) const {
+    ZE_FPU_OPERATION(Tan(x), Tan(x, Guard()))
+    return CheckedExtended(x87::Tan(x));
+  }
+  Extended Yl2x(Extended y, Extended x) const {
+    ZE_FPU_OPERATION(Yl2x(y, x), Yl2x(y, x, Guard()))
+    return CheckedExtended(x87::Yl2x(y, x));
+  }
+  Extended Atan2(Extended y, Extended x) const {
+    ZE_FPU_OPERATION(Atan2(y, x), Atan2(y, x, Guard()))
+    return CheckedExtended(x87::Atan2(y, x));
+  }
+  Extended F2xm1(Extended x) const {
+    ZE_FPU_OPERATION(F2xm1(x), F2xm1(x, Guard()))
+    return CheckedExtended(x87::F2xm1(x));
+  }
+  Extended Scale(Extended x, Extended n) const {
+    ZE_FPU_OPERATION(Scale(x, n), Scale(x, n, Guard()))
+    return CheckedExtended(x87::Scale(x, n));
+  }
+  Extended RoundToIntegral(Extended x) const {
+    ZE_FPU_OPERATION(RoundToIntegral(x), RoundToIntegral(x, Guard()))
+    return CheckedExtended(x87::RoundToIntegral(x));
+  }
   // x rounded toward zero to an integral value, whatever the rounding mode.
   Extended TruncToIntegral(Extended x) const;
   x87::Order CompareOrdered(Extended a, Extended b) const {
+    ZE_FPU_OPERATION(CompareOrdered(a, b), CompareOrdered(a, b, Guard()))
     x87::Order o = x87::CompareOrdered(a, b);
-    Check();
+    CheckFlags();
     return o;
   }
   x87::Order CompareUnordered(Extended a, Extended b) const {
+    ZE_FPU_OPERATION(CompareUnordered(a, b), CompareUnordered(a, b, Guard()))
     x87::Order o = x87::CompareUnordered(a, b);
-    Check();
+    CheckFlags();
     return o;
   }
 
   // Loads a stored real into the extended format (a load can raise invalid or
   // denormal).
   Extended Load(const double& d) const {
+    ZE_FPU_OPERATION(LoadReal(d), LoadReal(d, Guard()))
     Extended r = x87::LoadReal(d);
-    Check();
+    CheckFlags();
     return r;
   }
   // The one rounding of an extended value to a 64-bit stored real, written
   // straight into dst: a double returned by value may be moved again through
   // the FPU (fldl/fstpl), which flags a denormal.
   void Store(Extended x, double& dst) const {
+    ZE_FPU_OPERATION(StoreReal(x, dst), StoreReal(x, dst, Guard()))
     x87::StoreReal(x, dst);
-    if (exact_) CheckStored(RealBits(dst));
+    CheckStored(RealBits(dst));
   }
   // The integer store in the current rounding mode; out of range or NaN is an
   // invalid operation, giving -2^63 where masked.
   int64_t StoreInt64(Extended x) const {
+    ZE_FPU_OPERATION(StoreInt64(x), StoreInt64(x, Guard()))
     int64_t n = x87::StoreInt64(x);
-    Check();
+    CheckFlags();
     return n;
   }
+#undef ZE_FPU_OPERATION
   // The integer store rounding toward zero, whatever the rounding mode.
   int64_t TruncToInt64(Extended x) const;
 
-  // The operations again, as two sets for the steps that run many of them in
-  // a row (the digits of a literal, the terms of a sum): the bare
-  // instructions, and the session's exact ones. WithOps runs such steps with
-  // the set of the session's mode, chosen once for the whole run of steps
-  // instead of tested after each operation.
-  // speed (steps 3 and 4): the two sets and WithOps.
+  // The operations again, as three sets for the steps that run many of them
+  // in a row (the digits of a literal, the terms of a sum): the bare
+  // instructions, the guarded ones and the session's exact ones. WithOps runs
+  // such steps with the set of the session's mode, chosen once for the whole
+  // run of steps instead of tested at each operation.
+  // speed (steps 3 and 4): the sets and WithOps.
   struct BareOps {
     static Extended Add(Extended a, Extended b) { return x87::Add(a, b); }
     static Extended Sub(Extended a, Extended b) { return x87::Sub(a, b); }
     static Extended Mul(Extended a, Extended b) { return x87::Mul(a, b); }
     static Extended Load(const double& d) { return x87::LoadReal(d); }
     static void Store(Extended x, double& d) { x87::StoreReal(x, d); }
+  };
+  struct GuardedOps {
+    x87::Guard guard;
+    Extended Add(Extended a, Extended b) const { return x87::guarded::Add(a, b, guard); }
+    Extended Sub(Extended a, Extended b) const { return x87::guarded::Sub(a, b, guard); }
+    Extended Mul(Extended a, Extended b) const { return x87::guarded::Mul(a, b, guard); }
+    Extended Load(const double& d) const { return x87::guarded::LoadReal(d, guard); }
+    void Store(Extended x, double& d) const { x87::guarded::StoreReal(x, d, guard); }
   };
   struct ExactOps {
     const FpuSession& fpu;
@@ -197,10 +284,12 @@ class FpuSession {
   };
   template <class Steps>
   [[gnu::always_inline]] void WithOps(Steps steps) const {
-    if (exact_)
-      steps(ExactOps{*this});
-    else
+    if (mode_ == Mode::Bare)
       steps(BareOps{});
+    else if (mode_ == Mode::Guarded)
+      steps(GuardedOps{Guard()});
+    else
+      steps(ExactOps{*this});
   }
 
   // While alive, host code (a link handler, an accessor entry) runs under the
@@ -214,7 +303,7 @@ class FpuSession {
    public:
     explicit HostCall(FpuSession& s) : s_(s) {
       if (s_.speculating_) s_.EndSpeculation();
-      if (s_.unmasked_) s_.Unmask();
+      if (s_.masked_) s_.Unmask();
     }
     ~HostCall() { s_.Resume(); }
     HostCall(const HostCall&) = delete;
@@ -249,27 +338,49 @@ class FpuSession {
   // Before a call out: a flag already up stops the speculating run (to be
   // run again exactly); otherwise the session stays exact from here on.
   void EndSpeculation();
-  // Takes the loaded control word as the caller's, masks every exception and
-  // decides the mode. The status is read without waiting before the word is
-  // loaded, since a flag the caller unmasks may be pending; it is given back
-  // as it stands once no such flag is up (0 when the caller unmasks nothing),
-  // so that a speculating session starts from it without reading it again.
-  // speed (step 22): one status read at the start of a session.
-  uint16_t Resume() {
+  // The texts up to this length take the guarded road under a word that
+  // speculation could serve; longer ones speculate. A guard costs about
+  // 3.6 ns, the masking pair of a speculating run 120 to 150 ns: guards win
+  // below about 33 raising instructions, and a text this short rarely holds
+  // more (bench/README.md, "Under 0x1332").
+  static constexpr size_t kGuardedTextLength = 12;
+
+  // Takes the loaded control word as the caller's after host code has run,
+  // and decides the mode.
+  void Resume() {
     callerCw_ = x87::ControlWord();
     unmasked_ = ~callerCw_ & x87::kExceptionMasks;
-    exact_ = exactOnly_ || unmasked_ != 0;
-    uint16_t status = 0;
-    if (unmasked_) {
+    masked_ = false;
+    if (!unmasked_) {
+      mode_ = exactOnly_ ? Mode::Exact : Mode::Bare;
+      return;
+    }
+    TakeUnmaskingWord();
+  }
+  // For a caller's word that unmasks something: clears a flag it unmasks that
+  // is up, then runs guarded under that word or masks every exception and
+  // runs exact. The status is read without waiting before anything else,
+  // since such a flag may be pending; it is given back as it stands once none
+  // is up, so that a speculating session starts from it without reading it
+  // again.
+  // speed (step 22): one status read at the start of a session.
+  uint16_t TakeUnmaskingWord() {
+    uint16_t status = x87::StatusWord();
+    if (uint16_t up = status & unmasked_) {
+      ClearPending(up);
       status = x87::StatusWord();
-      if (uint16_t up = status & unmasked_) {
-        ClearPending(up);
-        status = x87::StatusWord();
-      }
+    }
+    if (guardedRoad_) {
+      mode_ = Mode::Guarded;
+    } else {
       Mask();
+      masked_ = true;
+      mode_ = Mode::Exact;
     }
     return status;
   }
+  x87::Guard Guard() const { return {this, unmasked_}; }
+  friend void ::zemath_guard_failed(const FpuSession* session);
   // Clears the caller-unmasked flags up (and so the pending exception) and
   // keeps them for FailOnPendingFlag.
   void ClearPending(uint16_t up);
@@ -278,14 +389,22 @@ class FpuSession {
   // Clears what the caller unmasks and loads the caller's word.
   void Unmask() const;
   void CheckFlags() const;
+  Extended CheckedExtended(Extended r) const {
+    CheckExtended(r);
+    return r;
+  }
   void CheckExtended(Extended r) const;
   void CheckStored(uint64_t bits) const;
   [[noreturn]] void RaiseFault(uint16_t flags) const;
 
+  enum class Mode : uint8_t { Bare, Exact, Guarded };
+
   uint16_t callerCw_;
   uint16_t unmasked_;         // exception flags the caller's word does not mask
-  bool exact_;                // the mode: true for exact, false for bare
+  Mode mode_;                 // what each operation does
   bool exactOnly_;            // the exact mode asked for by the evaluation
+  bool guardedRoad_ = false;  // a word that unmasks something is run guarded, not masked
+  bool masked_ = false;       // the session loaded the masked word: the caller's goes back at its end
   bool speculating_ = false;  // bare while the caller unmasks a flag
   uint16_t startFlags_;       // status bits 0 to 7 when a speculating session started
   uint16_t pending_ = 0;      // caller-unmasked flags found up and cleared, not yet failed on

@@ -77,7 +77,9 @@ template <class Ops>
   for (;; ++p) {
     if (p == end) return;
     if (IsDigit(*p))  // v * 10 + code - 48, left to right
-      ops.Store(ops.Sub(ops.Add(ops.Mul(ops.Load(v), 10.0L), kDigitCode[*p - '0']), 48.0L), v);
+      ops.Store(
+          ops.Sub(ops.Add(ops.Mul(ops.Load(v), x87::Constant<10.0L>()), kDigitCode[*p - '0']), x87::Constant<48.0L>()),
+          v);
     else if (*p == '.')
       break;
     else if (IsExponentLetter(*p))
@@ -99,7 +101,7 @@ fraction:
   return;
 exponent : {
   int32_t n = TextToInt(std::string_view(p + 1, static_cast<size_t>(end - p - 1)));
-  fpu.Store(fpu.Mul(fpu.Load(v), IntegerPower(fpu, 10.0L, n)), v);
+  fpu.Store(fpu.Mul(fpu.Load(v), IntegerPower(fpu, x87::Constant<10.0L>(), n)), v);
 }
 }
 

@@ -1,8 +1,28 @@
 // Raw x87 instructions as inline assembly, one small function each.
 // The compiler can neither fold them at build time nor swap in a library call,
 // and each works on the 80-bit registers under whatever control word is loaded.
-// Nothing here checks a flag: the FPU session (fpu.h) decides what a raised
-// exception flag means for the evaluation.
+// The FPU session (fpu.h) decides what a raised exception flag means for the
+// evaluation.
+//
+// Each instruction that can raise an exception flag comes in up to two forms:
+//   - the masked form (namespace x87), for a unit that masks every exception,
+//     where a raised flag only stays set;
+//   - the guarded form (namespace x87::guarded), for the caller's own word,
+//     where a flag the word unmasks traps at the next waiting x87
+//     instruction. The status is read without waiting right after the
+//     instruction, in the same statement; a flag the word unmasks found up
+//     leaves the statement at once for the session's failure road
+//     (zemath_guard_failed, which never returns), before any instruction of
+//     the compiler's can meet it. An instruction that faults leaves the
+//     register stack as it was before it (a pop not done, a push not done),
+//     so nothing after it may touch the stack either: the failure road
+//     empties it.
+// Every raising instruction is labelled with its road (__zex87_masked_N,
+// __zex87_guarded_N, or __zex87_exact_REASON_N for one that cannot raise here
+// for a reason the code beside it proves), a local symbol that costs nothing
+// at run time. A test reads the labels from the disassembly of the library's
+// objects: any raising x87 instruction that carries none is the compiler's,
+// and fails it.
 #pragma once
 
 #include <cfloat>
@@ -15,6 +35,42 @@ using Extended = long double;
 static_assert(LDBL_MANT_DIG == 64, "long double must be the x87 extended format");
 
 namespace x87 {
+
+// The label of a raising instruction, by road (see above).
+#define ZE_X87_ROAD(road) "__zex87_" road "_%=:\n\t"
+#define ZE_X87_MASKED ZE_X87_ROAD("masked")
+
+// The failure road of a guarded instruction: the session's address as the
+// one argument of zemath_guard_failed, on a stack aligned to 16 bytes; on
+// x86-64 below the red zone first, where the calling function's locals may
+// lie. The call never returns, so what it changes needs no clobber.
+#define ZE_X87_STR_(x) #x
+#define ZE_X87_STR(x) ZE_X87_STR_(x)
+#define ZE_X87_GUARD_FAILED ZE_X87_STR(__USER_LABEL_PREFIX__) "zemath_guard_failed"
+#if defined(__x86_64__) && defined(_WIN64)
+#define ZE_X87_FAIL                                                             \
+  "movq %[zeSession], %%rcx\n\tleaq -128(%%rsp), %%rsp\n\tandq $-16, %%rsp\n\t" \
+  "subq $32, %%rsp\n\tcall " ZE_X87_GUARD_FAILED
+#elif defined(__x86_64__)
+#define ZE_X87_FAIL \
+  "movq %[zeSession], %%rdi\n\tleaq -128(%%rsp), %%rsp\n\tandq $-16, %%rsp\n\tcall " ZE_X87_GUARD_FAILED
+#else
+#define ZE_X87_FAIL "movl %[zeSession], %%eax\n\tandl $-16, %%esp\n\tcall " ZE_X87_GUARD_FAILED
+#endif
+// The guard after a guarded instruction: the status read without waiting,
+// its test against the flags the caller's word unmasks, and the failure road
+// skipped when none is up.
+#define ZE_X87_GUARD "\n\tfnstsw %%ax\n\ttestw %[zeUnmasked], %%ax\n\tje 1f\n\t" ZE_X87_FAIL "\n1:"
+// The operands of the guard, after a statement's own; eax is the status.
+#define ZE_X87_GUARD_IN(g) [zeUnmasked] "rm"((g).unmasked), [zeSession] "rm"((g).session)
+#define ZE_X87_GUARD_CLOBBERS "ax", "memory"
+
+// What a guarded instruction needs: the flags the caller's word unmasks, and
+// the session whose failure road takes them.
+struct Guard {
+  const void* session;
+  uint16_t unmasked;
+};
 
 // Control word fields.
 inline constexpr uint16_t kExceptionMasks = 0x003F;  // IM DM ZM OM UM PM
@@ -68,33 +124,33 @@ inline void LoadEnvironment(const Environment& env) { asm volatile("fldenv %0" :
 // st(1) and b leaves the stack with the operation, with no pop after it.
 inline Extended Add(Extended a, Extended b) {
   Extended r;
-  asm volatile("faddp" : "=t"(r) : "0"(a), "u"(b) : "st(1)");
+  asm volatile(ZE_X87_MASKED "faddp" : "=t"(r) : "0"(a), "u"(b) : "st(1)");
   return r;
 }
 inline Extended Sub(Extended a, Extended b) {
-  asm volatile("fsub %%st(1), %%st" : "+t"(a) : "u"(b));
+  asm volatile(ZE_X87_MASKED "fsub %%st(1), %%st" : "+t"(a) : "u"(b));
   return a;
 }
 inline Extended Mul(Extended a, Extended b) {
   Extended r;
-  asm volatile("fmulp" : "=t"(r) : "0"(a), "u"(b) : "st(1)");
+  asm volatile(ZE_X87_MASKED "fmulp" : "=t"(r) : "0"(a), "u"(b) : "st(1)");
   return r;
 }
 inline Extended Div(Extended a, Extended b) {
-  asm volatile("fdiv %%st(1), %%st" : "+t"(a) : "u"(b));
+  asm volatile(ZE_X87_MASKED "fdiv %%st(1), %%st" : "+t"(a) : "u"(b));
   return a;
 }
 
 inline Extended Sqrt(Extended x) {
-  asm volatile("fsqrt" : "+t"(x));
+  asm volatile(ZE_X87_MASKED "fsqrt" : "+t"(x));
   return x;
 }
 inline Extended Sin(Extended x) {
-  asm volatile("fsin" : "+t"(x));
+  asm volatile(ZE_X87_MASKED "fsin" : "+t"(x));
   return x;
 }
 inline Extended Cos(Extended x) {
-  asm volatile("fcos" : "+t"(x));
+  asm volatile(ZE_X87_MASKED "fcos" : "+t"(x));
   return x;
 }
 // fptan leaves tan(x) in st(1) and pushes 1.0, which is dropped. The push
@@ -108,35 +164,47 @@ inline Extended Cos(Extended x) {
 #define ZE_X87_TAN_CLOBBERS "st(7)"
 #endif
 inline Extended Tan(Extended x) {
-  asm volatile("fptan\n\tfstp %%st(0)" : "+t"(x) : : ZE_X87_TAN_CLOBBERS);
+  asm volatile(ZE_X87_MASKED "fptan\n\tfstp %%st(0)" : "+t"(x) : : ZE_X87_TAN_CLOBBERS);
   return x;
 }
 // The angle of the point (x, y): fpatan computes atan(st(1) / st(0)).
 inline Extended Atan2(Extended y, Extended x) {
   Extended r;
-  asm volatile("fpatan" : "=t"(r) : "0"(x), "u"(y) : "st(1)");
+  asm volatile(ZE_X87_MASKED "fpatan" : "=t"(r) : "0"(x), "u"(y) : "st(1)");
   return r;
 }
 // y * log2(x).
 inline Extended Yl2x(Extended y, Extended x) {
   Extended r;
-  asm volatile("fyl2x" : "=t"(r) : "0"(x), "u"(y) : "st(1)");
+  asm volatile(ZE_X87_MASKED "fyl2x" : "=t"(r) : "0"(x), "u"(y) : "st(1)");
   return r;
 }
 // 2^x - 1 for |x| <= 1.
 inline Extended F2xm1(Extended x) {
-  asm volatile("f2xm1" : "+t"(x));
+  asm volatile(ZE_X87_MASKED "f2xm1" : "+t"(x));
   return x;
 }
 // x * 2^trunc(n).
 inline Extended Scale(Extended x, Extended n) {
-  asm volatile("fscale" : "+t"(x) : "u"(n));
+  asm volatile(ZE_X87_MASKED "fscale" : "+t"(x) : "u"(n));
   return x;
 }
 // x rounded to an integral value in the loaded rounding mode.
 inline Extended RoundToIntegral(Extended x) {
-  asm volatile("frndint" : "+t"(x));
+  asm volatile(ZE_X87_MASKED "frndint" : "+t"(x));
   return x;
+}
+
+// An extended constant from an 80-bit image of its own (fldt, which cannot
+// raise). Written as a literal, a constant that a float or double holds
+// exactly is loaded by the compiler from a narrower image (flds, fldl),
+// which is a raising load.
+template <Extended kValue>
+inline Extended Constant() {
+  static constexpr Extended image = kValue;
+  Extended r;
+  asm("fldt %1" : "=t"(r) : "m"(image));
+  return r;
 }
 
 inline Extended Log2E() {
@@ -150,26 +218,28 @@ inline Extended Ln2() {
   return r;
 }
 
-// Rounds to a 64-bit real through memory (fstp m64).
+// Rounds to a 64-bit real through memory (fstp m64). Returned by value, the
+// real travels on through st(0): the library stores with the form below.
 inline double StoreReal(Extended x) {
   double d;
-  asm volatile("fstpl %0" : "=m"(d) : "t"(x) : "st");
+  asm volatile(ZE_X87_MASKED "fstpl %0" : "=m"(d) : "t"(x) : "st");
   return d;
 }
-// The same store straight into its destination, so the stored real is not
-// moved again (a double returned by value travels through st(0)).
-inline void StoreReal(Extended x, double& d) { asm volatile("fstpl %0" : "=m"(d) : "t"(x) : "st"); }
+// Rounds to a 64-bit real straight into its destination (fstp m64), so the
+// stored real is not moved again (a double returned by value travels
+// through st(0)).
+inline void StoreReal(Extended x, double& d) { asm volatile(ZE_X87_MASKED "fstpl %0" : "=m"(d) : "t"(x) : "st"); }
 // Loads a 64-bit real (fld m64; raises invalid for a signalling NaN and
 // denormal for a denormal, as any x87 load does).
 inline Extended LoadReal(const double& d) {
   Extended r;
-  asm volatile("fldl %1" : "=t"(r) : "m"(d));
+  asm volatile(ZE_X87_MASKED "fldl %1" : "=t"(r) : "m"(d));
   return r;
 }
 // Integer store (fistp m64) in the loaded rounding mode.
 inline int64_t StoreInt64(Extended x) {
   int64_t n;
-  asm volatile("fistpll %0" : "=m"(n) : "t"(x) : "st");
+  asm volatile(ZE_X87_MASKED "fistpll %0" : "=m"(n) : "t"(x) : "st");
   return n;
 }
 // Exact integer load (fild m64).
@@ -178,25 +248,179 @@ inline Extended LoadInt64(const int64_t& n) {
   asm volatile("fildll %1" : "=t"(r) : "m"(n));
   return r;
 }
+// A 32-bit integer stored as a 64-bit real (fild m32, fstp m64): every such
+// integer is a 64-bit real exactly, so the store raises nothing under any
+// word.
+inline void StoreInt32AsReal(const int32_t& n, double& d) {
+  asm volatile("fildl %1\n\t" ZE_X87_ROAD("exact_int32") "fstpl %0" : "=m"(d) : "m"(n));
+}
 
 enum class Order : uint8_t { Less, Equal, Greater, Unordered };
 
+// The order from the flags fcomi and fucomi set: CF below, ZF equal, PF
+// unordered (all three set).
+inline Order OrderOf(uint8_t below, uint8_t equal, uint8_t unordered) {
+  if (unordered) return Order::Unordered;
+  if (equal) return Order::Equal;
+  return below ? Order::Less : Order::Greater;
+}
 // Ordered comparison (fcomi): a NaN operand raises invalid.
 inline Order CompareOrdered(Extended a, Extended b) {
   uint8_t below, equal, parity;
-  asm volatile("fcomi %%st(1), %%st" : "=@ccb"(below), "=@cce"(equal), "=@ccp"(parity) : "t"(a), "u"(b));
-  if (parity) return Order::Unordered;
-  if (equal) return Order::Equal;
-  return below ? Order::Less : Order::Greater;
+  asm volatile(ZE_X87_MASKED "fcomi %%st(1), %%st" : "=@ccb"(below), "=@cce"(equal), "=@ccp"(parity) : "t"(a), "u"(b));
+  return OrderOf(below, equal, parity);
 }
 // Unordered comparison (fucomi): only a signalling NaN raises invalid.
 inline Order CompareUnordered(Extended a, Extended b) {
   uint8_t below, equal, parity;
-  asm volatile("fucomi %%st(1), %%st" : "=@ccb"(below), "=@cce"(equal), "=@ccp"(parity) : "t"(a), "u"(b));
-  if (parity) return Order::Unordered;
-  if (equal) return Order::Equal;
-  return below ? Order::Less : Order::Greater;
+  asm volatile(ZE_X87_MASKED "fucomi %%st(1), %%st" : "=@ccb"(below), "=@cce"(equal), "=@ccp"(parity) : "t"(a), "u"(b));
+  return OrderOf(below, equal, parity);
 }
 
+// The same instructions under the caller's own word, each with its guard.
+namespace guarded {
+
+inline Extended Add(Extended a, Extended b, Guard g) {
+  Extended r;
+  asm volatile(ZE_X87_ROAD("guarded") "faddp" ZE_X87_GUARD
+               : "=t"(r)
+               : "0"(a), "u"(b), ZE_X87_GUARD_IN(g)
+               : "st(1)", ZE_X87_GUARD_CLOBBERS);
+  return r;
+}
+inline Extended Sub(Extended a, Extended b, Guard g) {
+  asm volatile(ZE_X87_ROAD("guarded") "fsub %%st(1), %%st" ZE_X87_GUARD
+               : "+t"(a)
+               : "u"(b), ZE_X87_GUARD_IN(g)
+               : ZE_X87_GUARD_CLOBBERS);
+  return a;
+}
+inline Extended Mul(Extended a, Extended b, Guard g) {
+  Extended r;
+  asm volatile(ZE_X87_ROAD("guarded") "fmulp" ZE_X87_GUARD
+               : "=t"(r)
+               : "0"(a), "u"(b), ZE_X87_GUARD_IN(g)
+               : "st(1)", ZE_X87_GUARD_CLOBBERS);
+  return r;
+}
+inline Extended Div(Extended a, Extended b, Guard g) {
+  asm volatile(ZE_X87_ROAD("guarded") "fdiv %%st(1), %%st" ZE_X87_GUARD
+               : "+t"(a)
+               : "u"(b), ZE_X87_GUARD_IN(g)
+               : ZE_X87_GUARD_CLOBBERS);
+  return a;
+}
+inline Extended Sqrt(Extended x, Guard g) {
+  asm volatile(ZE_X87_ROAD("guarded") "fsqrt" ZE_X87_GUARD : "+t"(x) : ZE_X87_GUARD_IN(g) : ZE_X87_GUARD_CLOBBERS);
+  return x;
+}
+inline Extended Sin(Extended x, Guard g) {
+  asm volatile(ZE_X87_ROAD("guarded") "fsin" ZE_X87_GUARD : "+t"(x) : ZE_X87_GUARD_IN(g) : ZE_X87_GUARD_CLOBBERS);
+  return x;
+}
+inline Extended Cos(Extended x, Guard g) {
+  asm volatile(ZE_X87_ROAD("guarded") "fcos" ZE_X87_GUARD : "+t"(x) : ZE_X87_GUARD_IN(g) : ZE_X87_GUARD_CLOBBERS);
+  return x;
+}
+// The 1.0 that fptan pushes is dropped only after the guard: with a flag up,
+// the pop would trap.
+inline Extended Tan(Extended x, Guard g) {
+  asm volatile(ZE_X87_ROAD("guarded") "fptan" ZE_X87_GUARD "\n\tfstp %%st(0)"
+               : "+t"(x)
+               : ZE_X87_GUARD_IN(g)
+               : ZE_X87_TAN_CLOBBERS, ZE_X87_GUARD_CLOBBERS);
+  return x;
+}
+inline Extended Atan2(Extended y, Extended x, Guard g) {
+  Extended r;
+  asm volatile(ZE_X87_ROAD("guarded") "fpatan" ZE_X87_GUARD
+               : "=t"(r)
+               : "0"(x), "u"(y), ZE_X87_GUARD_IN(g)
+               : "st(1)", ZE_X87_GUARD_CLOBBERS);
+  return r;
+}
+inline Extended Yl2x(Extended y, Extended x, Guard g) {
+  Extended r;
+  asm volatile(ZE_X87_ROAD("guarded") "fyl2x" ZE_X87_GUARD
+               : "=t"(r)
+               : "0"(x), "u"(y), ZE_X87_GUARD_IN(g)
+               : "st(1)", ZE_X87_GUARD_CLOBBERS);
+  return r;
+}
+inline Extended F2xm1(Extended x, Guard g) {
+  asm volatile(ZE_X87_ROAD("guarded") "f2xm1" ZE_X87_GUARD : "+t"(x) : ZE_X87_GUARD_IN(g) : ZE_X87_GUARD_CLOBBERS);
+  return x;
+}
+inline Extended Scale(Extended x, Extended n, Guard g) {
+  asm volatile(ZE_X87_ROAD("guarded") "fscale" ZE_X87_GUARD
+               : "+t"(x)
+               : "u"(n), ZE_X87_GUARD_IN(g)
+               : ZE_X87_GUARD_CLOBBERS);
+  return x;
+}
+inline Extended RoundToIntegral(Extended x, Guard g) {
+  asm volatile(ZE_X87_ROAD("guarded") "frndint" ZE_X87_GUARD : "+t"(x) : ZE_X87_GUARD_IN(g) : ZE_X87_GUARD_CLOBBERS);
+  return x;
+}
+// frndint under the word truncating, then the word back: fldcw waits, so the
+// guard stands between them.
+inline Extended TruncToIntegral(Extended x, const uint16_t& truncating, const uint16_t& word, Guard g) {
+  asm volatile("fldcw %[tz]\n\t" ZE_X87_ROAD("guarded") "frndint" ZE_X87_GUARD "\n\tfldcw %[cw]"
+               : "+t"(x)
+               : [tz] "m"(truncating), [cw] "m"(word), ZE_X87_GUARD_IN(g)
+               : ZE_X87_GUARD_CLOBBERS);
+  return x;
+}
+inline void StoreReal(Extended x, double& d, Guard g) {
+  asm volatile(ZE_X87_ROAD("guarded") "fstpl %[d]" ZE_X87_GUARD
+               : [d] "=m"(d)
+               : "t"(x), ZE_X87_GUARD_IN(g)
+               : "st", ZE_X87_GUARD_CLOBBERS);
+}
+inline Extended LoadReal(const double& d, Guard g) {
+  Extended r;
+  asm volatile(ZE_X87_ROAD("guarded") "fldl %[d]" ZE_X87_GUARD
+               : "=t"(r)
+               : [d] "m"(d), ZE_X87_GUARD_IN(g)
+               : ZE_X87_GUARD_CLOBBERS);
+  return r;
+}
+inline int64_t StoreInt64(Extended x, Guard g) {
+  int64_t n;
+  asm volatile(ZE_X87_ROAD("guarded") "fistpll %[n]" ZE_X87_GUARD
+               : [n] "=m"(n)
+               : "t"(x), ZE_X87_GUARD_IN(g)
+               : "st", ZE_X87_GUARD_CLOBBERS);
+  return n;
+}
+// fistp under the word truncating, then the word back, as TruncToIntegral.
+inline int64_t TruncToInt64(Extended x, const uint16_t& truncating, const uint16_t& word, Guard g) {
+  int64_t n;
+  asm volatile("fldcw %[tz]\n\t" ZE_X87_ROAD("guarded") "fistpll %[n]" ZE_X87_GUARD "\n\tfldcw %[cw]"
+               : [n] "=m"(n)
+               : "t"(x), [tz] "m"(truncating), [cw] "m"(word), ZE_X87_GUARD_IN(g)
+               : "st", ZE_X87_GUARD_CLOBBERS);
+  return n;
+}
+// The comparisons keep their result apart before the guard's test changes
+// the processor's flags.
+inline Order CompareOrdered(Extended a, Extended b, Guard g) {
+  uint8_t below, equal, parity;
+  asm volatile(ZE_X87_ROAD("guarded") "fcomi %%st(1), %%st\n\tsetb %[b]\n\tsete %[e]\n\tsetp %[p]" ZE_X87_GUARD
+               : [b] "=qm"(below), [e] "=qm"(equal), [p] "=qm"(parity)
+               : "t"(a), "u"(b), ZE_X87_GUARD_IN(g)
+               : ZE_X87_GUARD_CLOBBERS);
+  return OrderOf(below, equal, parity);
+}
+inline Order CompareUnordered(Extended a, Extended b, Guard g) {
+  uint8_t below, equal, parity;
+  asm volatile(ZE_X87_ROAD("guarded") "fucomi %%st(1), %%st\n\tsetb %[b]\n\tsete %[e]\n\tsetp %[p]" ZE_X87_GUARD
+               : [b] "=qm"(below), [e] "=qm"(equal), [p] "=qm"(parity)
+               : "t"(a), "u"(b), ZE_X87_GUARD_IN(g)
+               : ZE_X87_GUARD_CLOBBERS);
+  return OrderOf(below, equal, parity);
+}
+
+}  // namespace guarded
 }  // namespace x87
 }  // namespace zemath
