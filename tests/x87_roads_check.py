@@ -50,9 +50,9 @@ REASONS = {
 LABEL = re.compile(r"^[0-9a-f]+ <(?P<name>.+)>:$")
 INSN = re.compile(r"^\s*(?P<addr>[0-9a-f]+):\s+(?P<mnemonic>\S+)\s*(?P<operands>.*)$")
 RELOC = re.compile(r"^\s*[0-9a-f]+:\s+(R_\S+|DISP32|dir32|IMAGE_REL_\S+)\s+(?P<target>\S+)")
-ROAD = re.compile(r"^_?__zex87_(?P<road>guarded|masked|exact_(?P<reason>[a-z0-9]+))_\d+$")
+ROAD = re.compile(r"^_*zex87_(?P<road>guarded|masked|exact_(?P<reason>[a-z0-9]+))_\d+$")
 RUNTIME = re.compile(r"^(void |bool |\S+ )?(std|__gnu_cxx)::")
-GUARD_FAILED = re.compile(r"^_?zemath_guard_failed")
+GUARD_FAILED = re.compile(r"^<?_*zemath_guard_failed")
 
 
 def instructions(objdump, path):
@@ -123,7 +123,8 @@ def check_guard(code, i):
     target = int(code[j + 2][2].split()[0], 16)
     k = j + 3
     while k < len(code) and code[k][0] < target:
-        if code[k][1].startswith("call") and any(GUARD_FAILED.match(t) for t in code[k][4]):
+        targets = code[k][4] + code[k][2].split()[1:]  # a relocation, or a call resolved in the object
+        if code[k][1].startswith("call") and any(GUARD_FAILED.match(t) for t in targets):
             if k + 1 < len(code) and code[k + 1][0] == target:
                 return None
             return "the failure road goes on after its call"
