@@ -220,6 +220,7 @@ void ZEMATH_REGISTER TZEMathParse::CalculateIn(void* target, TData* data, uint16
 
 template void ZEMATH_REGISTER TZEMathParse::CalculateIn<FpuModeRequest::Fastest>(void*, TData*, uint16_t);
 template void ZEMATH_REGISTER TZEMathParse::CalculateIn<FpuModeRequest::ExactOnly>(void*, TData*, uint16_t);
+template void ZEMATH_REGISTER TZEMathParse::CalculateIn<FpuModeRequest::Guarded>(void*, TData*, uint16_t);
 
 void ZEMATH_REGISTER TZEMathParse::ChangeExpression(void* target, TData* data, uint16_t) {
   TZEMathParse& e = *static_cast<TZEMathParse*>(target);

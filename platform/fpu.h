@@ -48,6 +48,7 @@
 // platform/failure.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/failure.h"
@@ -83,11 +84,21 @@ namespace zemath {
 
 class FpuSession {
  public:
+  // The texts up to this length take the guarded road under a word that
+  // speculation could serve; longer ones speculate. A guard costs about
+  // 3.6 ns, the masking pair of a speculating run 120 to 150 ns: guards win
+  // below about 33 raising instructions, and a text this short rarely holds
+  // more (bench/README.md, "Under 0x1332").
+  static constexpr size_t kGuardedTextLength = 12;
+  // A session told no text length takes its text as a long one.
+  static constexpr size_t kUnknownLength = SIZE_MAX;
+
   // Saves the caller's control word and loads it with all exceptions masked.
   // A word that masks them all already (the usual one) is left as it is, and
   // so nothing needs loading back either. Exact unless the fastest mode is
   // asked for. Every fault of the session ends the evaluation at exit.
-  explicit FpuSession(FailureExit& exit, FpuModeRequest request = FpuModeRequest::ExactOnly, size_t textLength = 0)
+  explicit FpuSession(FailureExit& exit, FpuModeRequest request = FpuModeRequest::ExactOnly,
+                       size_t textLength = kUnknownLength)
       : exactOnly_(request == FpuModeRequest::ExactOnly), exit_(exit) {
     callerCw_ = x87::ControlWord();
     unmasked_ = ~callerCw_ & x87::kExceptionMasks;
@@ -338,12 +349,6 @@ class FpuSession {
   // Before a call out: a flag already up stops the speculating run (to be
   // run again exactly); otherwise the session stays exact from here on.
   void EndSpeculation();
-  // The texts up to this length take the guarded road under a word that
-  // speculation could serve; longer ones speculate. A guard costs about
-  // 3.6 ns, the masking pair of a speculating run 120 to 150 ns: guards win
-  // below about 33 raising instructions, and a text this short rarely holds
-  // more (bench/README.md, "Under 0x1332").
-  static constexpr size_t kGuardedTextLength = 12;
 
   // Takes the loaded control word as the caller's after host code has run,
   // and decides the mode.

@@ -403,11 +403,12 @@ inline int64_t TruncToInt64(Extended x, const uint16_t& truncating, const uint16
   return n;
 }
 // The comparisons keep their result apart before the guard's test changes
-// the processor's flags.
+// the processor's flags, in bytes written before the guard reads its
+// operands (early clobbers).
 inline Order CompareOrdered(Extended a, Extended b, Guard g) {
   uint8_t below, equal, parity;
   asm volatile(ZE_X87_ROAD("guarded") "fcomi %%st(1), %%st\n\tsetb %[b]\n\tsete %[e]\n\tsetp %[p]" ZE_X87_GUARD
-               : [b] "=qm"(below), [e] "=qm"(equal), [p] "=qm"(parity)
+               : [b] "=&qm"(below), [e] "=&qm"(equal), [p] "=&qm"(parity)
                : "t"(a), "u"(b), ZE_X87_GUARD_IN(g)
                : ZE_X87_GUARD_CLOBBERS);
   return OrderOf(below, equal, parity);
@@ -415,7 +416,7 @@ inline Order CompareOrdered(Extended a, Extended b, Guard g) {
 inline Order CompareUnordered(Extended a, Extended b, Guard g) {
   uint8_t below, equal, parity;
   asm volatile(ZE_X87_ROAD("guarded") "fucomi %%st(1), %%st\n\tsetb %[b]\n\tsete %[e]\n\tsetp %[p]" ZE_X87_GUARD
-               : [b] "=qm"(below), [e] "=qm"(equal), [p] "=qm"(parity)
+               : [b] "=&qm"(below), [e] "=&qm"(equal), [p] "=&qm"(parity)
                : "t"(a), "u"(b), ZE_X87_GUARD_IN(g)
                : ZE_X87_GUARD_CLOBBERS);
   return OrderOf(below, equal, parity);

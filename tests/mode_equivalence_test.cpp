@@ -1,13 +1,19 @@
-// The fastest road (bare, speculating where the host unmasks invalid,
-// zero-divide or overflow, with an exact replay) against the exact mode
+// The fastest road (bare under a word that masks everything; under one that
+// unmasks something, guarded for a short text, speculating for a long one
+// where the host unmasks only invalid, zero-divide or overflow, with an
+// exact replay) and the guarded road forced on, against the exact mode
 // forced on: on generated texts, request values and host control words, a
-// host must see the same in both, time apart. Compared, request by request:
+// host must see the same on every road, time apart. Compared, request by request:
 // the outputs fired with their values' bits, the data requests with their
 // records and the control word they run under, a request sent back from
 // inside the evaluation, LastResult, DefaultValue and the busy mark, the
 // note of each request that its receivers and the host read (the host's
 // error details), and the control word and every exception flag the host
-// reads afterwards. The exact mode runs a second time with every link fired
+// reads afterwards, but for one difference the hardware makes: a request that
+// fails with overflow or underflow under the caller's own word may leave the
+// precision flag down where the masked unit raised it with the fault (an
+// operation or store that faults unmasked is not completed and so not
+// rounded). The exact mode runs a second time with every link fired
 // through a dispatcher that is not the standard one, so that the firings'
 // own short road (the standard dispatcher's first step taken at the firing
 // site) is compared with the dispatcher's too.
@@ -23,6 +29,8 @@
 #include "core/link.h"
 #include "core/text.h"
 #include "host_fpu.h"
+#include "platform/error_codes.h"
+#include "platform/x87.h"
 #include "text_generator.h"
 
 namespace zemath {
@@ -71,7 +79,7 @@ Value Real(uint64_t bits) {
   return v;
 }
 
-enum class Road { Fastest, Exact, ExactThroughTheDispatcher };
+enum class Road { Fastest, Guarded, Exact, ExactThroughTheDispatcher };
 
 // The standard dispatcher behind another address: FireLink then calls it
 // instead of taking its first step itself.
@@ -107,12 +115,16 @@ class Host {
     test::SetHostControlWord(cw);
     if (road_ == Road::Fastest)
       TZEMathParse::Calculate(&e, &request, 0);
+    else if (road_ == Road::Guarded)
+      TZEMathParse::CalculateIn<FpuModeRequest::Guarded>(&e, &request, 0);
     else
       TZEMathParse::CalculateIn<FpuModeRequest::ExactOnly>(&e, &request, 0);
     LinkDispatcher = standard;
     uint16_t after = test::HostControlWord();
     uint16_t sw = test::HostStatusWord();
     test::SetHostControlWord(0x037F);
+    uint8_t code = e.LastFailure.Reason ? e.LastFailure.Code : 0;
+    if ((code == errOverflow || code == errUnderflow) && (cw & x87::kPrecision)) sw &= ~x87::kPrecision;
     trace += " cw " + Hex(after) + " flags " + Hex(sw & 0xFF) + " last " + Hex(BitsOf(e.LastResult)) + " default " +
              Hex(BitsOf(e.DefaultValue)) + " pos " + std::to_string(e.Pos) + (e.Running ? " busy" : "") + Note(e) +
              "\n";
@@ -195,12 +207,14 @@ std::string Run(Road road, const Case& c) {
 // A failure shows the case and both traces.
 void ExpectSameOnBothRoads(const Case& c, int& failures) {
   std::string fastest = Run(Road::Fastest, c);
+  std::string guarded = Run(Road::Guarded, c);
   std::string exact = Run(Road::Exact, c);
   std::string dispatched = Run(Road::ExactThroughTheDispatcher, c);
-  if ((fastest == exact && exact == dispatched) || ++failures > 10) return;
+  if ((fastest == exact && guarded == exact && exact == dispatched) || ++failures > 10) return;
   ADD_FAILURE() << "text \"" << c.text << "\" under " << Hex(c.cw) << (c.connected ? ", links connected" : "")
                 << (c.realResult ? "" : ", integer results") << "\nfastest:\n"
-                << fastest << "exact:\n"
+                << fastest << "guarded:\n"
+                << guarded << "exact:\n"
                 << exact << "exact, through the dispatcher:\n"
                 << dispatched;
 }
