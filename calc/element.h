@@ -52,7 +52,8 @@ struct TFailureNote {
 struct Evaluation {
   // textLength: the expression's, which decides the FPU session's road
   // under some words (platform/fpu.h).
-  explicit Evaluation(FpuModeRequest request, size_t textLength = FpuSession::kUnknownLength) : Fpu(Exit, request, textLength) {}
+  explicit Evaluation(FpuModeRequest request, size_t textLength = FpuSession::kUnknownLength)
+      : Fpu(Exit, request, textLength) {}
   FailureExit Exit;  // set by the calculate handler before the evaluation starts
   FpuSession Fpu;
   int Depth = 0;

@@ -48,9 +48,7 @@ const TMatrixAccessor* FetchMatrix(const TEventLink& link);
 // consumed before it is converted). Inline: every argument read converts one.
 inline void DataToReal(const FpuSession& fpu, uint8_t kind, const TData& value, double& result) {
   switch (kind) {
-    case dkInteger:
-      x87::StoreInt32AsReal(value.IntValue, result);
-      break;
+    case dkInteger: x87::StoreInt32AsReal(value.IntValue, result); break;
     case dkString: TextToReal(fpu, text::View(value.StrValue), result); break;
     case dkReal: CopyReal(result, value.RealValue); break;
     default: SetRealBits(result, 0);  // 0.0

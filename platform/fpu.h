@@ -1,48 +1,52 @@
 // The FPU session: the one place that gives an evaluation the calling thread's
-// rounding mode, precision and exception masks.
+// rounding mode, precision and exception masks. Every operation of the
+// evaluation (the grammar, the functions, the literal conversion and the
+// numeric helpers alike) goes through it and follows its mode; what a raised
+// flag means is decided by the caller's masks: the first flag the caller
+// unmasks (in the order invalid, denormal, zero-divide, overflow, underflow,
+// precision) ends the evaluation with the matching error object, and a flag
+// the caller masks simply stays set. When the session ends, the caller's
+// control word is as it was and no exception is pending.
 //
-// An evaluation runs with all six exceptions masked and the caller's rounding
-// and precision bits. After each operation the raised flags are compared with
-// the caller's masks; the first flag the caller unmasks (in the order invalid,
-// denormal, zero-divide, overflow, underflow, precision) ends the evaluation
-// with the matching error object. Flags the caller masks simply stay set, as
-// they would have under the caller's own word. When the session ends, the
-// caller's control word goes back unchanged and no exception is pending.
-//
-// Running masked is what makes this safe: a faulting x87 instruction would not
-// pop its operands, and any load the compiler emits could trap.
-//
-// The session has one mode, which every operation of the evaluation follows
-// (the grammar, the functions, the literal conversion and the numeric
-// helpers alike): "exact" tests the flags after each operation as described
-// above; "bare" runs the instructions alone. The mode is kept apart from the
-// caller's masks, which decide what a raised flag means.
-//
-// The mode is decided when the session starts: bare when the caller masks
-// every exception, since then no test could fail; bare as well, speculating,
-// when the caller unmasks nothing but invalid, zero-divide and overflow,
-// which a masked unit flags reliably; exact otherwise, or when the
-// evaluation asks for it. A speculating session reads the flags once at a
-// few points (before a call out of the element, at the end of the
-// evaluation, on every road that reports a failure): a flag the caller
-// unmasks found up there means the evaluation must be run again from the
-// start in the exact mode, which ends where a faulting operation does. Once
-// a call out is due, the session checks first and stays exact from then on,
-// since what has left the element cannot be taken back.
-//
-// Words that unmask underflow, precision or denormal stay exact: a masked
-// unit does not flag an exact tiny result; a caller that unmasks precision
-// faults on nearly every operation anyway; and a denormal operand may be
-// flagged by an x87 move the compiler emits on one road and not the other.
+// The roads, decided when the session starts:
+//   - Bare, when the caller's word masks every exception (a C host's
+//     0x037F): the instructions alone, since no flag can fail, and the word
+//     is never loaded.
+//   - Guarded, under a word that unmasks something: the evaluation runs
+//     under that word as it stands, with no load of the control word, and
+//     each raising instruction is followed in its own statement by a
+//     non-waiting status read and a test (platform/x87.h); a flag the word
+//     unmasks leaves for the failure road there, before it can trap. The
+//     flags the host sees afterwards are the hardware's own under its word,
+//     an exact tiny result's underflow included. A guard costs about 3.6 ns.
+//   - Masked and speculating, for a long text (longer than
+//     kGuardedTextLength) under a word that unmasks nothing beyond invalid,
+//     zero-divide and overflow, which a masked unit flags reliably: the word
+//     is loaded with every exception masked, the evaluation runs bare, and
+//     the flags are read at a few points (before a call out of the element,
+//     at the end, on every road that reports a failure). A flag the caller
+//     unmasks found up there means the evaluation is run again from the
+//     start in the exact mode. The two loads of the word cost 120 to 150 ns,
+//     less than the guards of a text with many operations.
+//   - Exact: masked, with the flags tested after each operation; the replay
+//     of a failed speculation, and the tests' reference for the other roads.
+//     It tests the result itself where underflow is unmasked, since a masked
+//     unit does not flag an exact tiny result.
 //
 // A flag the caller's word unmasks may already be up when the session starts
 // (a host that raised it under a masked word, then unmasked it without
 // clearing it): any waiting x87 instruction would trap on it. The session
 // finds it with the non-waiting status read before its first such
 // instruction, clears it, and the evaluation fails with its fault before it
-// reads a token. The same holds where a host call returns under a word that
-// unmasks a flag that is up. A caller that masks everything pays nothing for
-// this: no flag can then be pending.
+// reads a token. A caller that masks everything pays nothing for this: no
+// flag can then be pending.
+//
+// Host code (a link handler, an accessor entry) runs under the caller's own
+// word (HostCall). The word it leaves is the caller's from then on: the
+// session decides its mode again, and a flag up that the word unmasks is
+// cleared and becomes the evaluation's fault. A speculating run checks
+// before host code starts and is exact from then on, since what has left the
+// element cannot be taken back.
 //
 // A failure may jump through this file's frames: see the jump rule in
 // platform/failure.h.
@@ -57,9 +61,10 @@
 
 namespace zemath {
 
-// What an evaluation asks of its FPU session: the fastest mode the caller's
-// masks allow, or the exact mode throughout (which tests use to compare the
-// two).
+// What an evaluation asks of its FPU session: the fastest road the caller's
+// word and the text allow; or, for the tests that compare the roads with it
+// and with each other, the exact mode throughout, or the guarded road
+// throughout (under any word).
 enum class FpuModeRequest : uint8_t { Fastest, ExactOnly, Guarded };
 
 class FpuSession;
@@ -83,6 +88,8 @@ extern "C" [[noreturn]] void zemath_guard_failed(const zemath::FpuSession* sessi
 namespace zemath {
 
 class FpuSession {
+  enum class Mode : uint8_t { Bare, Exact, Guarded };
+
  public:
   // The texts up to this length take the guarded road under a word that
   // speculation could serve; longer ones speculate. A guard costs about
@@ -98,17 +105,18 @@ class FpuSession {
   // so nothing needs loading back either. Exact unless the fastest mode is
   // asked for. Every fault of the session ends the evaluation at exit.
   explicit FpuSession(FailureExit& exit, FpuModeRequest request = FpuModeRequest::ExactOnly,
-                       size_t textLength = kUnknownLength)
-      : exactOnly_(request == FpuModeRequest::ExactOnly), exit_(exit) {
+                      size_t textLength = kUnknownLength)
+      : exactOnly_(request == FpuModeRequest::ExactOnly),
+        guardedOnly_(request == FpuModeRequest::Guarded),
+        exit_(exit) {
     callerCw_ = x87::ControlWord();
     unmasked_ = ~callerCw_ & x87::kExceptionMasks;
     if (!unmasked_) {
-      mode_ = exactOnly_ ? Mode::Exact : Mode::Bare;
+      mode_ = MaskedWordMode();
       return;
     }
-    guardedRoad_ =
-        request == FpuModeRequest::Guarded ||
-        (request == FpuModeRequest::Fastest && ((unmasked_ & ~kSpeculable) != 0 || textLength <= kGuardedTextLength));
+    guardedRoad_ = guardedOnly_ || (request == FpuModeRequest::Fastest &&
+                                    ((unmasked_ & ~kSpeculable) != 0 || textLength <= kGuardedTextLength));
     uint16_t status = TakeUnmaskingWord();
     if (guardedRoad_ || exactOnly_) return;
     mode_ = Mode::Bare;
@@ -357,7 +365,7 @@ class FpuSession {
     unmasked_ = ~callerCw_ & x87::kExceptionMasks;
     masked_ = false;
     if (!unmasked_) {
-      mode_ = exactOnly_ ? Mode::Exact : Mode::Bare;
+      mode_ = MaskedWordMode();
       return;
     }
     TakeUnmaskingWord();
@@ -384,6 +392,12 @@ class FpuSession {
     }
     return status;
   }
+  // The mode under a word that masks every exception: bare, unless the
+  // evaluation asked for another one. The guarded road asked for runs
+  // guarded here too, its guards testing no flag: the tests compare it with
+  // the bare road, and the instruction counts, under a tool that models no
+  // control word, count it.
+  Mode MaskedWordMode() const { return exactOnly_ ? Mode::Exact : guardedOnly_ ? Mode::Guarded : Mode::Bare; }
   x87::Guard Guard() const { return {this, unmasked_}; }
   friend void ::zemath_guard_failed(const FpuSession* session);
   // Clears the caller-unmasked flags up (and so the pending exception) and
@@ -402,12 +416,11 @@ class FpuSession {
   void CheckStored(uint64_t bits) const;
   [[noreturn]] void RaiseFault(uint16_t flags) const;
 
-  enum class Mode : uint8_t { Bare, Exact, Guarded };
-
   uint16_t callerCw_;
   uint16_t unmasked_;         // exception flags the caller's word does not mask
   Mode mode_;                 // what each operation does
   bool exactOnly_;            // the exact mode asked for by the evaluation
+  bool guardedOnly_;          // the guarded road asked for by the evaluation
   bool guardedRoad_ = false;  // a word that unmasks something is run guarded, not masked
   bool masked_ = false;       // the session loaded the masked word: the caller's goes back at its end
   bool speculating_ = false;  // bare while the caller unmasks a flag

@@ -19,9 +19,10 @@ struct Armed {
 // here. The session lives in this frame, so it ends as it does after a
 // failure in the handler: the caller's word loaded back, nothing pending.
 template <class Body>
-[[gnu::noinline]] Armed RunArmed(Body&& body, FpuModeRequest mode = FpuModeRequest::ExactOnly) {
+[[gnu::noinline]] Armed RunArmed(Body&& body, FpuModeRequest mode = FpuModeRequest::ExactOnly,
+                                 size_t textLength = FpuSession::kUnknownLength) {
   FailureExit exit;
-  FpuSession fpu(exit, mode);
+  FpuSession fpu(exit, mode, textLength);
   if (ZE_SET_FAILURE_EXIT(exit) == 0) {
     body(fpu);
     return {};

@@ -157,20 +157,26 @@ class Host {
     unsigned n = h.requests_++;
     h.trace += " data " + std::to_string(index + 1) + " under " + Hex(test::HostControlWord()) + " kind " +
                std::to_string(value->Kind) + " r" + Hex(BitsOf(value->RealValue));
+    // -1, the smallest denormal, +0, -0, +inf, a quiet and a signalling NaN,
+    // 2.5, 2^63, -inf, negative quiet and signalling NaNs, the largest and
+    // the smallest normal, and 1e200, whose square overflows.
     static const uint64_t kReals[] = {0xBFF0000000000000, 0x0000000000000001, 0,
                                       0x8000000000000000, 0x7FF0000000000000, 0x7FF8000000000000,
-                                      0x7FF0000000000001, 0x4004000000000000, 0x43E0000000000000};
+                                      0x7FF0000000000001, 0x4004000000000000, 0x43E0000000000000,
+                                      0xFFF0000000000000, 0xFFF8000000000000, 0xFFF0000000000001,
+                                      0x7FEFFFFFFFFFFFFF, 0x0010000000000000, 0x6974E718D7D7625A};
+    constexpr unsigned kCount = sizeof kReals / sizeof kReals[0];
     static const char* const kTexts[] = {"-1", "1e400", "abc", "2.5", "", "1e-400", "-0"};
     Value answer;
     switch (index) {
-      case 0: answer = Real(kReals[n % 9]); break;
+      case 0: answer = Real(kReals[n % kCount]); break;
       case 1: {
         TData inner;
         Fill(inner, Real(0x3FF0000000000000));
         h.inside_ = true;
         TZEMathParse::Calculate(&h.e, &inner, 0);  // refused: the element is busy
         h.inside_ = false;
-        answer = Real(kReals[(n + 4) % 9]);
+        answer = Real(kReals[(n + 4) % kCount]);
         break;
       }
       default:
@@ -223,8 +229,8 @@ void ExpectSameOnBothRoads(const Case& c, int& failures) {
 // precisions and one of the four rounding modes in turn, and the words hosts
 // start with or tests use.
 std::vector<uint16_t> ControlWords() {
-  std::vector<uint16_t> words = {0x037F, 0x027F, 0x007F, 0x1332, 0x1322, 0x0F7F, 0x077F,
-                                 0x0B7F, 0x1372, 0x1732, 0x1B32, 0x1F32, 0x1232, 0x1032};
+  std::vector<uint16_t> words = {0x037F, 0x027F, 0x007F, 0x1332, 0x1322, 0x0F7F, 0x077F, 0x0B7F,
+                                 0x1372, 0x1732, 0x1B32, 0x1F32, 0x1232, 0x1032, 0x1330, 0x135F};
   static const uint16_t kPrecision[] = {0x0300, 0x0200, 0x0000};
   for (uint16_t masks = 0; masks < 64; ++masks)
     words.push_back(static_cast<uint16_t>(0x0040 | masks | kPrecision[masks % 3] | (masks / 3 % 4) << 10));

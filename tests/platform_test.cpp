@@ -605,27 +605,36 @@ TEST(FpuSession, HostCallLeavesWhenTheHostCodeThrows) {
   EXPECT_EQ(x87::ControlWord(), 0x137F);
 }
 
-// The fastest mode speculates only where a masked unit flags everything the
-// caller unmasks: it runs 1 / 0 bare and reports the flag instead of faulting.
+// The fastest mode speculates only for a long text, and only where a masked
+// unit flags everything the caller unmasks: it runs 1 / 0 bare and reports
+// the flag instead of faulting. Elsewhere a word that unmasks something runs
+// guarded (or exact, where asked), and 1 / 0 faults at once.
 TEST(FpuSession, SpeculatesOnlyWhereMaskedFlagsTellEverything) {
+  constexpr size_t kShort = FpuSession::kGuardedTextLength;
+  constexpr size_t kLong = kShort + 1;
   struct Row {
     uint16_t cw;
     FpuModeRequest request;
+    size_t textLength;
     bool faults;       // 1 / 0 raises the zero-divide error at once
     bool speculating;  // 1 / 0 runs bare and SpeculationFailed() says so
   };
   const Row rows[] = {
-      {kDefault, FpuModeRequest::Fastest, false, false},
-      {kTrapping, FpuModeRequest::Fastest, false, true},
-      {0x037B, FpuModeRequest::Fastest, false, true},  // zero-divide alone unmasked
-      {0x1332, FpuModeRequest::ExactOnly, true, false},
-      {0x1322, FpuModeRequest::Fastest, true, false},  // underflow unmasked too
-      {0x1312, FpuModeRequest::Fastest, true, false},  // precision unmasked too
-      {0x1330, FpuModeRequest::Fastest, true, false},  // denormal unmasked too
+      {kDefault, FpuModeRequest::Fastest, kLong, false, false},
+      {kDefault, FpuModeRequest::Guarded, kLong, false, false},  // guarded, with nothing to fail
+      {kTrapping, FpuModeRequest::Fastest, kLong, false, true},
+      {kTrapping, FpuModeRequest::Fastest, kShort, true, false},
+      {kTrapping, FpuModeRequest::Guarded, kLong, true, false},
+      {0x037B, FpuModeRequest::Fastest, kLong, false, true},  // zero-divide alone unmasked
+      {0x037B, FpuModeRequest::Fastest, kShort, true, false},
+      {0x1332, FpuModeRequest::ExactOnly, kShort, true, false},
+      {0x1322, FpuModeRequest::Fastest, kLong, true, false},  // underflow unmasked too
+      {0x1312, FpuModeRequest::Fastest, kLong, true, false},  // precision unmasked too
+      {0x1330, FpuModeRequest::Fastest, kLong, true, false},  // denormal unmasked too
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(testing::Message() << std::hex << row.cw
-                                    << (row.request == FpuModeRequest::ExactOnly ? " exact" : ""));
+    SCOPED_TRACE(testing::Message() << std::hex << row.cw << " request " << static_cast<int>(row.request) << std::dec
+                                    << " length " << row.textLength);
     HostControlWordScope host(row.cw);
     bool failed = false;
     Armed a = RunArmed(
@@ -635,7 +644,7 @@ TEST(FpuSession, SpeculatesOnlyWhereMaskedFlagsTellEverything) {
           failed = fpu.SpeculationFailed();
           if (failed) fpu.Rewind();
         },
-        row.request);
+        row.request, row.textLength);
     EXPECT_EQ(a.code == errZeroDivide, row.faults);
     EXPECT_EQ(failed, row.speculating);
     // A masked flag stays up for the host; a fault or a rewind leaves none.
