@@ -88,9 +88,8 @@ struct Setup {
   double lastResult = 0.0;
 };
 
-// An element for texts alone: none of the project's settings (no argument
-// inputs, DefaultValue 0) but real results, set up as setup says, with its
-// requests sent on the given road. A request carries no value.
+// An element for texts alone: no argument inputs, real results, set up as
+// setup says, and its requests sent on the given road, each with no value.
 class TextElement : public ElementUnderTest {
  public:
   explicit TextElement(Road road = Road::Hosts, const Setup& setup = {}) : ElementUnderTest(false) {
