@@ -17,12 +17,6 @@
 namespace zemath {
 namespace {
 
-template <class HostCode>
-void CallOut(TZEMathParse& e, HostCode code) {
-  e.SyncPos();
-  Fpu(e).CallHost(code);
-}
-
 // SetArgCount keeps the three arrays ArgCount long; an ArgCount written
 // directly past them must not reach beyond them.
 bool HasArgument(const TZEMathParse& e, size_t n) {
@@ -54,36 +48,35 @@ TData& Fresh(TData& record) {
   return record;
 }
 
-// Each of these calls out of the element, under the caller's control word,
-// with Pos where the scan stands: host code may look at it.
+// Each of these calls out of the element, under the caller's control word.
 [[gnu::noinline]] void FetchPlain(TZEMathParse& e, const TEventLink& link, TData& out) {
-  CallOut(e, [&] { out = FetchDataOr(e.InData, link); });
+  Fpu(e).CallHost([&] { out = FetchDataOr(e.InData, link); });
 }
 
 void FetchIndexed(TZEMathParse& e, TData& record, const TEventLink& link) {
-  CallOut(e, [&] { FetchData(record, link); });
+  Fpu(e).CallHost([&] { FetchData(record, link); });
 }
 
 const TArrayAccessor* FetchArrayOf(TZEMathParse& e, const TEventLink& link) {
   const TArrayAccessor* acc;
-  CallOut(e, [&] { acc = FetchArray(link); });
+  Fpu(e).CallHost([&] { acc = FetchArray(link); });
   return acc;
 }
 
 const TMatrixAccessor* FetchMatrixOf(TZEMathParse& e, const TEventLink& link) {
   const TMatrixAccessor* acc;
-  CallOut(e, [&] { acc = FetchMatrix(link); });
+  Fpu(e).CallHost([&] { acc = FetchMatrix(link); });
   return acc;
 }
 
 bool GetItem(TZEMathParse& e, const TArrayAccessor& acc, TData& index, TData& out) {
   bool found;
-  CallOut(e, [&] { found = acc.GetItem(acc.Context, &index, &out) != 0; });  // only AL counts
+  Fpu(e).CallHost([&] { found = acc.GetItem(acc.Context, &index, &out) != 0; });  // only AL counts
   return found;
 }
 
 void GetCell(TZEMathParse& e, const TMatrixAccessor& acc, int32_t x, int32_t y, TData& out) {
-  CallOut(e, [&] { acc.GetCell(acc.Context, x, y, &out); });
+  Fpu(e).CallHost([&] { acc.GetCell(acc.Context, x, y, &out); });
 }
 
 // matrix -> "%" n "[" sum "," sum "]", entered on the ",". The matrix is

@@ -186,7 +186,6 @@ void ZEMATH_REGISTER TZEMathParse::CalculateIn(void* target, TData* data, uint16
         e.Pos = -1;
         e.LastFailure.Reason = nullptr;
       } else {
-        e.SyncPos();
         // A run that is replayed has its note replaced by the replay's.
         e.LastFailure = {ev.Exit.reason, StopPosition(e, ev.Exit.code == errOutOfMemory), ev.Exit.code};
         outcome = ev.Exit.code == kStoppedForReplay ? Outcome::Replay
@@ -213,6 +212,7 @@ void ZEMATH_REGISTER TZEMathParse::CalculateIn(void* target, TData* data, uint16
     else
       FireInteger(e.ResultLink, integer);
   } else {
+    e.SyncPos();                              // where the scan stopped, whichever way the evaluation ended
     e.Pos = static_cast<int16_t>(e.Pos - 1);  // 0 or more: not completed
     FireInteger(e.AuxLink, outcome == Outcome::SyntaxError ? 0 : 1);
   }

@@ -113,8 +113,7 @@ class TZEMathParse {
 
   // Beyond the element's listed fields: where the scan goes on, the address
   // of the character at Pos in ExprText, which NextToken moves. Pos is set
-  // from it only where its value is seen: when an evaluation fails, and
-  // before every call out of the element (host code may look).
+  // from it only where its value is kept: when an evaluation fails.
   // speed (step 8): an address the scan reads directly, not Pos.
   const char* Scan = nullptr;
   // Pos := the position of Scan.

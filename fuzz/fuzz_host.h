@@ -33,9 +33,20 @@ class Input {
     --n_;
     return *p_++;
   }
-  uint16_t Word() { return static_cast<uint16_t>(Byte() | Byte() << 8); }
-  uint32_t Dword() { return Word() | static_cast<uint32_t>(Word()) << 16; }
-  uint64_t Qword() { return Dword() | static_cast<uint64_t>(Dword()) << 32; }
+  // Wider fields little-endian, their bytes read one after the other: the
+  // operands of one expression may be evaluated in either order.
+  uint16_t Word() {
+    uint16_t low = Byte();
+    return static_cast<uint16_t>(low | Byte() << 8);
+  }
+  uint32_t Dword() {
+    uint32_t low = Word();
+    return low | static_cast<uint32_t>(Word()) << 16;
+  }
+  uint64_t Qword() {
+    uint64_t low = Dword();
+    return low | static_cast<uint64_t>(Dword()) << 32;
+  }
   // Up to n bytes.
   std::string_view Bytes(size_t n) {
     if (n > n_) n = n_;

@@ -127,18 +127,25 @@ class ElementUnderTest {
   // outputs fired. Afterwards the host's control word must be exactly as it
   // was, with no exception pending that it unmasks.
   std::vector<Fired> Calculate(const Value& v, uint16_t cw = 0x037F) {
+    HostControlWordScope host(cw);
+    Send(v);
+    EXPECT_EQ(cwAfter, ReadBack(cw));
+    EXPECT_EQ(swAfter & ~cwAfter & 0x3F, 0) << "an exception is left pending";
+    return fired;
+  }
+
+  // Sends a request under the control word the host has loaded, with the
+  // exception flags it left up, and returns what the outputs fired; the
+  // control and status words the host reads afterwards are kept in cwAfter
+  // and swAfter.
+  std::vector<Fired> Send(const Value& v) {
     fired.clear();
     notedAtFiring.clear();
     TData request;
     Fill(request, v);
-    {
-      HostControlWordScope host(cw);
-      FireLink(calculate, request);
-      uint16_t after = HostControlWord();
-      uint16_t sw = HostStatusWord();
-      EXPECT_EQ(after, ReadBack(cw));
-      EXPECT_EQ(sw & ~after & 0x3F, 0) << "an exception is left pending";
-    }
+    FireLink(calculate, request);
+    cwAfter = HostControlWord();
+    swAfter = HostStatusWord();
     EXPECT_EQ(e.Running, nullptr);
     return fired;
   }
@@ -158,7 +165,8 @@ class ElementUnderTest {
   TEventLink calculate;
   TEventLink change;
   std::vector<Fired> fired;
-  std::vector<Noted> notedAtFiring;  // the element's note as each receiver found it
+  std::vector<Noted> notedAtFiring;   // the element's note as each receiver found it
+  uint16_t cwAfter = 0, swAfter = 0;  // the host's words after the last request
   // Called after each firing is recorded: a receiver that calls back into the
   // element, or one that raises.
   std::function<void(const Fired&)> onFired;

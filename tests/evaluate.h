@@ -1,6 +1,8 @@
-// Evaluates one text on a bare element under a host control word, as the
-// calculate handler would, and reports the 64-bit result or the error code;
-// and checks tables of such texts, one column per host control word.
+// Evaluates texts through an element's calculate handler, as a host's
+// request runs them, under a host control word, and reports the 64-bit
+// result the element fired or the error code of its note; and checks tables
+// of such texts, one column per host control word, on both of the roads a
+// request can take.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,14 +11,12 @@
 #include <bit>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "calc/element.h"
-#include "calc/grammar.h"
-#include "host_fpu.h"
+#include "element_fixture.h"
 #include "platform/exception.h"
 
 namespace zemath::test {
@@ -66,36 +66,75 @@ inline std::string Describe(const Outcome& o) {
 }
 inline std::string Describe(const Expect& x) { return Describe(Outcome{x.ok, x.bits, x.code}); }
 
-// Evaluates e's text under whatever control word the host has loaded, with
-// the failure exit set here as the calculate handler sets it.
-[[gnu::noinline]] inline Outcome EvaluateLoaded(TZEMathParse& e) {
-  Outcome out{false, 0, -1};
-  Evaluation ev(FpuModeRequest::ExactOnly);
-  e.Running = &ev;
-  double r = 0;
-  if (ZE_SET_FAILURE_EXIT(ev.Exit) == 0) {
-    EvaluateExpression(e, r);
-    std::memcpy(&out.bits, &r, sizeof r);
-    out.ok = true;
-  } else {
-    e.SyncPos();
-    out.code = ev.Exit.code;
+inline std::string Word(uint16_t cw) {
+  char buf[8];
+  snprintf(buf, sizeof buf, "0x%04X", cw);
+  return buf;
+}
+
+// The roads of a request, both through the element's calculate handler: the
+// one hosts reach (Calculate, in the fastest FPU mode the host's word
+// allows: bare, or speculating with an exact replay), and the same handler
+// with the exact mode forced on throughout, as the mode equivalence test
+// forces it.
+enum class Road { Hosts, Exact };
+inline constexpr std::array<Road, 2> kRoads = {Road::Hosts, Road::Exact};
+inline const char* RoadName(Road road) { return road == Road::Hosts ? "the hosts' road" : "the exact road"; }
+
+// The element a text is evaluated on: idle after a completed evaluation whose
+// result was lastResult, in the angle unit angleFactor.
+struct Setup {
+  double angleFactor = 1.0;  // radians
+  double lastResult = 0.0;
+};
+
+// An element for texts alone: no argument inputs, real results, set up as
+// setup says, and its requests sent on the given road, each with no value.
+class TextElement : public ElementUnderTest {
+ public:
+  explicit TextElement(Road road = Road::Hosts, const Setup& setup = {}) : ElementUnderTest(false) {
+    e.RealResult = true;
+    e.AngleFactor = setup.angleFactor;
+    e.LastResult = setup.lastResult;
+    e.Pos = -1;
+    if (road == Road::Exact) calculate = MakeLink(&TZEMathParse::CalculateIn<FpuModeRequest::ExactOnly>, &e, 0);
   }
-  e.Running = nullptr;
-  return out;
-}
 
-inline Outcome EvaluateText(TZEMathParse& e, std::string_view text, uint16_t cw) {
-  e.ExprText.assign(text);
-  e.ExprText += kEndMark;
-  HostControlWordScope host(cw);
-  return EvaluateLoaded(e);
-}
+  // A request for text under the host control word cw.
+  Outcome Evaluate(std::string_view text, uint16_t cw) {
+    e.SetExprText(text);
+    return OutcomeOf(Calculate(None(), cw));
+  }
 
-inline Outcome EvaluateText(std::string_view text, uint16_t cw = 0x037F) {
-  TZEMathParse e;
-  e.Pos = -1;
-  return EvaluateText(e, text, cw);
+  // A request for text under the control word the host has loaded, with the
+  // flags it left up; cwAfter and swAfter keep what it reads afterwards.
+  Outcome EvaluateUnderLoadedWord(std::string_view text) {
+    e.SetExprText(text);
+    return OutcomeOf(Send(None()));
+  }
+
+ private:
+  // What the outputs fired: exactly one result, or exactly one error of the
+  // kind that the code of the element's note has.
+  Outcome OutcomeOf(const std::vector<Fired>& outputs) const {
+    const TFailureNote& note = e.LastFailure;
+    if (outputs.size() == 1 && outputs[0].point == 0 && outputs[0].kind == dkReal && !note.Reason)
+      return {true, outputs[0].bits, 0};
+    if (outputs.size() == 1 && note.Reason && outputs[0] == Error(note.Code == errSyntax ? 0 : 1))
+      return {false, 0, note.Code};
+    ADD_FAILURE() << "outputs " << testing::PrintToString(outputs) << " with the note "
+                  << testing::PrintToString(NoteOf(e));
+    return {false, 0, -1};
+  }
+};
+
+// The outcome of text under cw on a new element set up as setup says, which
+// must be the same on both roads.
+inline Outcome EvaluateText(std::string_view text, uint16_t cw = 0x037F, const Setup& setup = {}) {
+  Outcome hosts = TextElement(Road::Hosts, setup).Evaluate(text, cw);
+  Outcome exact = TextElement(Road::Exact, setup).Evaluate(text, cw);
+  EXPECT_EQ(Describe(exact), Describe(hosts)) << "\"" << text << "\" under " << Word(cw) << " on the exact road";
+  return hosts;
 }
 
 // A row of a table: a text and its outcome under each of the table's host
@@ -106,22 +145,12 @@ struct Row {
   std::array<Expect, Words> want;
 };
 
-// The element a table's texts are evaluated on: idle after a completed
-// evaluation whose result was lastResult, in the angle unit angleFactor.
-struct Setup {
-  double angleFactor = 1.0;  // radians
-  double lastResult = 0.0;
-};
-
+// The text under the host word cw, on a new element set up as setup says,
+// gives want on each road.
 inline void ExpectOutcome(const std::string& text, uint16_t cw, const Expect& want, const Setup& setup = {}) {
-  TZEMathParse e;
-  e.Pos = -1;
-  e.AngleFactor = setup.angleFactor;
-  e.LastResult = setup.lastResult;
-  Outcome got = EvaluateText(e, text, cw);
-  char word[8];
-  snprintf(word, sizeof word, "%04X", cw);
-  EXPECT_EQ(Describe(got), Describe(want)) << "\"" << text << "\" under 0x" << word;
+  for (Road road : kRoads)
+    EXPECT_EQ(Describe(TextElement(road, setup).Evaluate(text, cw)), Describe(want))
+        << "\"" << text << "\" under " << Word(cw) << " on " << RoadName(road);
 }
 
 // Every row's text under every one of the host words, each on a fresh element.

@@ -25,6 +25,8 @@ namespace {
 using test::EvaluateText;
 using test::HostControlWordScope;
 using test::Outcome;
+using test::Road;
+using test::RoadName;
 
 // Host control words.
 constexpr uint16_t kMasked = 0x037F;             // all masked, 64-bit precision
@@ -65,14 +67,10 @@ using test::kZeroDivide;
 
 constexpr double kPi = 3.141592653589793;
 
-// A fresh element in the given angle unit, idle after a completed evaluation
-// whose result was last.
+// The text on a fresh element in the given angle unit, idle after a
+// completed evaluation whose result was last: the same on both roads.
 Outcome Evaluate(const std::string& text, uint16_t cw, double angle = kRadians, double last = 0.0) {
-  TZEMathParse e;
-  e.Pos = -1;
-  e.AngleFactor = angle;
-  e.LastResult = last;
-  return EvaluateText(e, text, cw);
+  return EvaluateText(text, cw, {angle, last});
 }
 
 TEST(FunctionNames, NumbersFollowTheGrammarsTable) {
@@ -502,24 +500,19 @@ TEST(HostFpu, FlagsAndControlWordAfterAFunction) {
       {"frac(-5/2)", kDown, N(-0.5), kPE},
       {"round(5/2)", kUp, N(3), kPE},
   };
-  for (const FlagsRow& row : rows) {
-    char word[8];
-    snprintf(word, sizeof word, "%04X", row.cw);
-    SCOPED_TRACE(std::string("\"") + row.text + "\" under 0x" + word);
-    TZEMathParse e;
-    e.Pos = -1;
-    e.AngleFactor = kRadians;
-    e.ExprText = std::string(row.text) + kEndMark;
-    test::SetHostControlWord(row.cw);
-    uint16_t cwLoaded = test::HostControlWord();
-    Outcome got = test::EvaluateLoaded(e);
-    uint16_t cw = test::HostControlWord();
-    uint16_t sw = test::HostStatusWord();
-    test::SetHostControlWord(kMasked);
-    EXPECT_EQ(Describe(got), Describe(row.result));
-    EXPECT_EQ(cw, cwLoaded);
-    EXPECT_EQ(sw & 0x80, 0);  // nothing pending
-    EXPECT_EQ(sw & 0x3F, row.flags);
+  for (Road road : test::kRoads) {
+    for (const FlagsRow& row : rows) {
+      SCOPED_TRACE(std::string("\"") + row.text + "\" under " + test::Word(row.cw) + " on " + RoadName(road));
+      test::TextElement t(road, {kRadians});
+      test::SetHostControlWord(row.cw);
+      uint16_t cwLoaded = test::HostControlWord();
+      Outcome got = t.EvaluateUnderLoadedWord(row.text);
+      test::SetHostControlWord(kMasked);
+      EXPECT_EQ(Describe(got), Describe(row.result));
+      EXPECT_EQ(t.cwAfter, cwLoaded);
+      EXPECT_EQ(t.swAfter & 0x80, 0);  // nothing pending
+      EXPECT_EQ(t.swAfter & 0x3F, row.flags);
+    }
   }
 }
 

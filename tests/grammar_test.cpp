@@ -25,6 +25,9 @@ namespace {
 
 using test::EvaluateText;
 using test::Outcome;
+using test::Road;
+using test::RoadName;
+using test::TextElement;
 
 using test::B;
 using test::Describe;
@@ -243,19 +246,24 @@ TEST(Evaluate, UnmaskedUnderflow) {
 // The limits: the text before the end mark must fit the 16-bit Pos, and
 // sub-expressions nest at most kMaxNesting deep.
 TEST(Evaluate, LongestTextFitsPos) {
-  TZEMathParse e;
-  e.Pos = -1;
-  std::string text(kMaxExprLength - 1, ' ');
-  EXPECT_EQ(Describe(EvaluateText(e, text + "7", 0x037F)), Describe(N(7)));
+  for (Road road : test::kRoads) {
+    SCOPED_TRACE(RoadName(road));
+    TextElement t(road);
+    std::string text(kMaxExprLength - 1, ' ');
+    EXPECT_EQ(Describe(t.Evaluate(text + "7", 0x037F)), Describe(N(7)));
 
-  e.Pos = 123;
-  Outcome o = EvaluateText(e, text + "77", 0x037F);
-  EXPECT_EQ(Describe(o), Describe(kSyntax));
-  EXPECT_EQ(e.Pos, 1);
+    // One more fails before the first token is read, where the scan starts
+    // (1): the element is marked failed with Pos one less.
+    t.e.Pos = 123;
+    Outcome o = t.Evaluate(text + "77", 0x037F);
+    EXPECT_EQ(Describe(o), Describe(kSyntax));
+    EXPECT_EQ(t.e.LastFailure.Position, 1);
+    EXPECT_EQ(t.e.Pos, 1 - 1);
 
-  // What follows the first end mark does not count.
-  std::string marked = "7" + std::string(1, kEndMark) + std::string(40000, '+');
-  EXPECT_EQ(Describe(EvaluateText(e, marked, 0x037F)), Describe(N(7)));
+    // What follows the first end mark does not count.
+    std::string marked = "7" + std::string(1, kEndMark) + std::string(40000, '+');
+    EXPECT_EQ(Describe(t.Evaluate(marked, 0x037F)), Describe(N(7)));
+  }
 }
 
 std::string Nested(int depth, const std::string& inner) {
@@ -281,23 +289,21 @@ TEST(Evaluate, NestingBound) {
 // stack of one's own.)
 struct StackProbe {
   std::string text;
+  Road road;
 };
 
 void* EvaluateOnProbe(void* arg) {
-  TZEMathParse e;
-  e.Pos = -1;
-  e.ArgCount = 1;
-  e.ArgCache.assign(1, 0.0);
-  e.ArgCached.assign(1, 0);
-  e.ArgLinks.resize(1);
-  EvaluateText(e, static_cast<StackProbe*>(arg)->text, 0x037F);
+  const StackProbe& probe = *static_cast<StackProbe*>(arg);
+  TextElement t(probe.road);
+  t.e.SetArgCount(1);
+  t.Evaluate(probe.text, 0x037F);
   return nullptr;
 }
 
-size_t StackUsed(const std::string& text) {
+size_t StackUsed(const std::string& text, Road road) {
   static std::vector<unsigned char> stack(1 << 20);
   std::fill(stack.begin(), stack.end(), 0xA5);
-  StackProbe probe{text};
+  StackProbe probe{text, road};
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setstack(&attr, stack.data(), stack.size());
@@ -321,34 +327,35 @@ TEST(Evaluate, DeepestNestingStackUse) {
   for (const std::string& text : {Nested(n, "1"), Repeat("sin(", n) + "1" + Repeat(")", n),
                                   Repeat("%1(", n) + "1" + Repeat(")", n), Repeat("%1[", n) + "1" + Repeat("]", n)}) {
     SCOPED_TRACE(text.substr(0, 8));
-    EXPECT_LT(StackUsed(text), 128u * 1024);
+    for (Road road : test::kRoads) EXPECT_LT(StackUsed(text, road), 128u * 1024) << RoadName(road);
   }
 }
 #endif
 
 // The start of an evaluation: argument flags cleared, and the last result
-// falls back to the default value when the previous evaluation failed.
+// (what %0 reads) falls back to the default value when the previous
+// evaluation failed.
 TEST(Evaluate, StartOfEvaluation) {
-  TZEMathParse e;
-  e.ArgCount = 2;
-  e.ArgCached.assign(2, 1);
-  e.ArgCache.assign(2, 0.0);
-  e.LastResult = 5;
-  e.DefaultValue = 9;
-  e.Pos = -1;
-  EvaluateText(e, "1", 0x037F);
-  EXPECT_EQ(e.ArgCached, (std::vector<uint8_t>{0, 0}));
-  EXPECT_EQ(e.LastResult, 5);  // the previous evaluation completed
+  for (Road road : test::kRoads) {
+    SCOPED_TRACE(RoadName(road));
+    TextElement t(road, {1.0, 5.0});
+    t.e.ArgCount = 2;
+    t.e.ArgCached.assign(2, 1);
+    t.e.ArgCache.assign(2, 0.0);
+    t.e.DefaultValue = 9;
+    EXPECT_EQ(Describe(t.Evaluate("%0", 0x037F)), Describe(N(5)));  // the previous evaluation completed
+    EXPECT_EQ(t.e.ArgCached, (std::vector<uint8_t>{0, 0}));
 
-  e.Pos = 4;
-  EvaluateText(e, "1", 0x037F);
-  EXPECT_EQ(e.LastResult, 9);
+    t.e.Pos = 4;
+    EXPECT_EQ(Describe(t.Evaluate("%0", 0x037F)), Describe(N(9)));
 
-  // A failed evaluation leaves Pos where the scan stopped.
-  Outcome o = EvaluateText(e, "2*-3", 0x037F);
-  EXPECT_EQ(o.code, errSyntax);
-  EXPECT_EQ(e.Pos, 3);
-  EXPECT_EQ(e.TokenKind, tokNone);
+    // A failed evaluation leaves Pos one less than where the scan stopped
+    // (on the sign, at 3).
+    Outcome o = t.Evaluate("2*-3", 0x037F);
+    EXPECT_EQ(o.code, errSyntax);
+    EXPECT_EQ(t.e.Pos, 3 - 1);
+    EXPECT_EQ(t.e.TokenKind, tokNone);
+  }
 }
 
 // What the host sees after an evaluation: its own control word, nothing
@@ -399,24 +406,20 @@ TEST(Evaluate, LeavesTheHostFpuAsItWas) {
       {"2^(-1074)*2", 0x037D, 0, kUnderflow, 0},  // a denormal operand
       {"2*-3", 0x1332, 0, kSyntax, 0},
   };
-  for (const FpuStateRow& row : rows) {
-    char word[8];
-    snprintf(word, sizeof word, "%04X", row.cw);
-    SCOPED_TRACE("\"" + row.text + "\" under 0x" + word);
-    TZEMathParse e;
-    e.Pos = -1;
-    e.ExprText = row.text + kEndMark;
-    test::SetHostControlWord(row.cw);
-    RaiseHostFlags(row.flagsBefore);
-    uint16_t cwLoaded = test::HostControlWord();
-    Outcome got = test::EvaluateLoaded(e);
-    uint16_t cw = test::HostControlWord();
-    uint16_t sw = test::HostStatusWord();
-    test::SetHostControlWord(0x037F);
-    EXPECT_EQ(Describe(got), Describe(row.result));
-    EXPECT_EQ(cw, cwLoaded);
-    EXPECT_EQ(sw & kSummary, 0);  // nothing pending
-    EXPECT_EQ(sw & 0x3F, row.flagsAfter);
+  for (Road road : test::kRoads) {
+    for (const FpuStateRow& row : rows) {
+      SCOPED_TRACE("\"" + row.text + "\" under " + test::Word(row.cw) + " on " + RoadName(road));
+      TextElement t(road);
+      test::SetHostControlWord(row.cw);
+      RaiseHostFlags(row.flagsBefore);
+      uint16_t cwLoaded = test::HostControlWord();
+      Outcome got = t.EvaluateUnderLoadedWord(row.text);
+      test::SetHostControlWord(0x037F);
+      EXPECT_EQ(Describe(got), Describe(row.result));
+      EXPECT_EQ(t.cwAfter, cwLoaded);
+      EXPECT_EQ(t.swAfter & kSummary, 0);  // nothing pending
+      EXPECT_EQ(t.swAfter & 0x3F, row.flagsAfter);
+    }
   }
 }
 

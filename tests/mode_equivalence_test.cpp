@@ -37,7 +37,7 @@ namespace zemath {
 namespace {
 
 using test::TextGenerator;
-using test::Value;
+using Value = test::GeneratedValue;
 
 uint64_t BitsOf(const double& d) {
   uint64_t b;

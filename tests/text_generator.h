@@ -5,7 +5,7 @@
 //
 //   TextGenerator gen(seed);
 //   std::string text = gen.Text();
-//   Value value = gen.RequestValue();
+//   GeneratedValue value = gen.RequestValue();
 //
 // Texts mix well-formed expressions (every literal form, the constants, all
 // thirty functions, argument references in every form, every operator, signs
@@ -24,8 +24,8 @@
 
 namespace zemath::test {
 
-// A value that comes with a calculate request.
-struct Value {
+// A value that comes with a calculate request, as the generator makes it.
+struct GeneratedValue {
   enum Kind : uint8_t { kNone, kInteger, kReal, kText } kind = kNone;
   int32_t integer = 0;
   uint64_t realBits = 0;  // the real as its bit pattern
@@ -79,23 +79,23 @@ class TextGenerator {
 
   // A request value: nothing, an integer, a real of any class (zeros,
   // denormals, infinities, quiet and signalling NaNs) or a text.
-  Value RequestValue() {
-    Value v;
+  GeneratedValue RequestValue() {
+    GeneratedValue v;
     switch (Below(8)) {
       case 0: return v;
       case 1:
-        v.kind = Value::kInteger;
+        v.kind = GeneratedValue::kInteger;
         v.integer = Below(2) ? static_cast<int32_t>(Next()) : static_cast<int32_t>(Below(21)) - 10;
         if (Below(4) == 0) v.integer = Below(2) ? INT32_MIN : INT32_MAX;
         return v;
       case 2:
       case 3:
       case 4:
-        v.kind = Value::kReal;
+        v.kind = GeneratedValue::kReal;
         v.realBits = RealBits();
         return v;
       default:
-        v.kind = Value::kText;
+        v.kind = GeneratedValue::kText;
         v.text = Below(3) ? Literal()
                           : Pick({"", "-1", "-2.5", "+3", "abc", " 12", "1.2.3", "1e", "-1e400", "\xC0\xFF", "%1"});
         return v;
@@ -315,11 +315,11 @@ class TextGenerator {
 // The VALUE field of a zecalc --batch line for v: none, i:N, r:X or s:TEXT.
 // Nothing for what that syntax cannot carry: a NaN other than the two
 // default ones (a decimal text names no payload), or a text with a line feed.
-inline std::optional<std::string> BatchValue(const Value& v) {
+inline std::optional<std::string> BatchValue(const GeneratedValue& v) {
   switch (v.kind) {
-    case Value::kNone: return "none";
-    case Value::kInteger: return "i:" + std::to_string(v.integer);
-    case Value::kReal: {
+    case GeneratedValue::kNone: return "none";
+    case GeneratedValue::kInteger: return "i:" + std::to_string(v.integer);
+    case GeneratedValue::kReal: {
       uint64_t magnitude = v.realBits & 0x7FFFFFFFFFFFFFFFull;
       if (magnitude > 0x7FF0000000000000ull && magnitude != 0x7FF8000000000000ull) return std::nullopt;
       double d;
@@ -329,7 +329,7 @@ inline std::optional<std::string> BatchValue(const Value& v) {
       auto res = std::to_chars(buf, buf + sizeof buf, d);
       return "r:" + std::string(buf, res.ptr);
     }
-    case Value::kText:
+    case GeneratedValue::kText:
       if (v.text.find('\n') != std::string::npos) return std::nullopt;
       return "s:" + v.text;
   }

@@ -18,7 +18,7 @@ namespace zemath {
 namespace {
 
 using test::TextGenerator;
-using test::Value;
+using Value = test::GeneratedValue;
 
 TEST(TextGenerator, SameSeedSameSequence) {
   TextGenerator a(42), b(42), c(43);
@@ -71,11 +71,9 @@ TEST(TextGenerator, TextsReachEveryFunctionFormAndFault) {
     longSum |= std::count(text.begin(), text.end(), '+') > 100;
 
     for (uint16_t cw : {0x037F, 0x1332, 0x1322}) {
-      TZEMathParse e;
-      e.SetArgCount(2);
-      e.AngleFactor = 1.0;
-      e.Pos = -1;
-      test::Outcome o = test::EvaluateText(e, text, cw);
+      test::TextElement t;  // in radians
+      t.e.SetArgCount(2);
+      test::Outcome o = t.Evaluate(text, cw);
       codes.insert(o.ok ? -1 : o.code);
     }
   }
