@@ -7,7 +7,6 @@
 // host's.
 #include "boundary/export_guard.h"
 #include "boundary/project.h"
-#include "boundary/records.h"
 #include "boundary/resource.h"
 #include "boundary/wire_check.h"
 #include "platform/masked_fpu.h"
@@ -33,11 +32,12 @@ void EnvDataAdapter(TData* value, uint32_t index, void* context) {
 void EnvInit(TEnvHostProc eventProc, TEnvHostProc dataProc, uintptr_t userValue, THostRecord** host) {
   auto* record = new THostRecord();
   *host = record;
-  record->Project = new TClassDLL_8B21D88();
+  auto* project = new TClassDLL_8B21D88();
+  record->Project = project;
   record->UserValue = userValue;
   record->EventProc = eventProc;
   record->DataProc = dataProc;
-  TZEDLL& boundary = *record->Project->Boundary;
+  TZEDLL& boundary = *project->Boundary;
   boundary.HostContext = record;
   boundary.HostEventProc = EnvEventAdapter;
   boundary.HostDataProc = EnvDataAdapter;
@@ -53,18 +53,16 @@ void ZEMATH_REGISTER _ze_DllInit(TEnvHostProc event_proc, TEnvHostProc data_proc
                                  THostRecord** host) {
   zemath::RunExport([&] {
     zemath::MaskedFpuScope fpu;
-    zemath::EnvInit(reinterpret_cast<zemath::TEnvHostProc>(event_proc),
-                    reinterpret_cast<zemath::TEnvHostProc>(data_proc), user_value,
-                    reinterpret_cast<zemath::THostRecord**>(host));
+    zemath::EnvInit(event_proc, data_proc, user_value, host);
   });
 }
 
 void ZEMATH_REGISTER _ze_doWork(TData* value, uint32_t index, THostRecord* host) {
-  zemath::RunExport([&] { zemath::AsLibrary(host)->Project->Boundary->RunMethod(*zemath::AsLibrary(value), index); });
+  zemath::RunExport([&] { zemath::ProjectOf(*host)->Boundary->RunMethod(*zemath::AsLibrary(value), index); });
 }
 
 void ZEMATH_REGISTER _ze_GetVar(TData* value, uint32_t index, THostRecord* host) {
-  zemath::RunExport([&] { zemath::AsLibrary(host)->Project->Boundary->ReadVar(*zemath::AsLibrary(value), index); });
+  zemath::RunExport([&] { zemath::ProjectOf(*host)->Boundary->ReadVar(*zemath::AsLibrary(value), index); });
 }
 
 void ZEMATH_REGISTER _ze_PointsInfo(const char** str1, const char** str2, const char** str3, const char** str4) {

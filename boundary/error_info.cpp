@@ -9,7 +9,7 @@
 extern "C" {
 
 void ZEMATH_CDECL zeErrorInfo(const THostRecord* record, TZeErrorInfo* info) {
-  const zemath::TClassDLL_8B21D88* project = record ? zemath::AsLibrary(record)->Project : zemath::PlainProject();
+  const zemath::TClassDLL_8B21D88* project = record ? zemath::ProjectOf(*record) : zemath::PlainProject();
   zemath::TFailureNote note = project ? project->MathParse->LastFailure : zemath::TFailureNote{};
   if (!note.Reason) {  // completed, or no request yet
     *info = {-1, 0, 0, ""};

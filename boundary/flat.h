@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "boundary/records.h"
 #include "core/data.h"
 #include "platform/real_bits.h"
+#include "zemath.h"
 
 namespace zemath {
 
@@ -18,16 +18,19 @@ extern const char kEmptyFlatText[];
 
 // A flat record pointing into value, so valid only while value is: the
 // integer or the real in place, the text's first character (a constant empty
-// text for the empty string), null for any other kind.
+// text for the empty string), null for any other kind. The pad is zero.
+// ValuePtr is a plain address in zemath.h's record, hence the cast.
 inline TDllData DataToFlat(const TData& value) {
-  TDllData flat;
+  TDllData flat{};
   flat.Kind = value.Kind;
+  const void* at = nullptr;
   switch (value.Kind) {
-    case dkInteger: flat.ValuePtr = &value.IntValue; break;
-    case dkString: flat.ValuePtr = value.StrValue ? value.StrValue : kEmptyFlatText; break;
-    case dkReal: flat.ValuePtr = &value.RealValue; break;
+    case dkInteger: at = &value.IntValue; break;
+    case dkString: at = value.StrValue ? value.StrValue : kEmptyFlatText; break;
+    case dkReal: at = &value.RealValue; break;
     default: break;
   }
+  flat.ValuePtr = const_cast<void*>(at);
   return flat;
 }
 

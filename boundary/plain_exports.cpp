@@ -9,16 +9,22 @@
 #include "boundary/export_guard.h"
 #include "boundary/flat.h"
 #include "boundary/project.h"
-#include "boundary/records.h"
-#include "boundary/wire_check.h"
 #include "platform/masked_fpu.h"
 #include "zemath.h"
 
 namespace zemath {
 namespace {
 
-// Filled by each DllInit; the project it held before is left alone.
-TPlainHostRecord PlainHost;
+// What the last DllInit handed over, the plain interface's counterpart of an
+// environment host record, which no host sees. Each DllInit fills it; the
+// project it held before is left alone.
+struct TPlainHost {
+  uintptr_t UserValue = 0;
+  TPlainHostProc EventProc = nullptr;
+  TPlainHostProc DataProc = nullptr;
+  TClassDLL_8B21D88* Project = nullptr;
+};
+TPlainHost PlainHost;
 
 // The value whose address the last GetVar handed back, kept until the next.
 TData GetVarAnswer;
@@ -81,17 +87,16 @@ extern "C" {
 void ZEMATH_CDECL DllInit(TPlainHostProc event_proc, TPlainHostProc data_proc, uintptr_t user_value) {
   zemath::RunExport([&] {
     zemath::MaskedFpuScope fpu;
-    zemath::PlainInit(reinterpret_cast<zemath::TPlainHostProc>(event_proc),
-                      reinterpret_cast<zemath::TPlainHostProc>(data_proc), user_value);
+    zemath::PlainInit(event_proc, data_proc, user_value);
   });
 }
 
 void ZEMATH_CDECL doWork(const TDllData* data, uint32_t index) {
-  zemath::RunExport([&] { zemath::PlainDoWork(*zemath::AsLibrary(data), index); });
+  zemath::RunExport([&] { zemath::PlainDoWork(*data, index); });
 }
 
 void ZEMATH_CDECL GetVar(TDllData* data, uint32_t index) {
-  zemath::RunExport([&] { zemath::PlainGetVar(*zemath::AsLibrary(data), index); });
+  zemath::RunExport([&] { zemath::PlainGetVar(*data, index); });
 }
 
 }  // extern "C"

@@ -58,6 +58,9 @@ struct Evaluation {
   FpuSession Fpu;
   int Depth = 0;
   struct Records {
+    // speed: a constructor of its own, so that making the records runs the
+    // records' own constructors alone, without zeroing them first.
+    Records() {}
     TData Query;  // the index record of %n(i) and %n[i], answered in place by %n(i)
     TData Reply;  // what a link or an accessor answered
   };
@@ -78,8 +81,8 @@ class TZEMathParse {
   std::vector<double> ArgCache;      // each argument's value as read in this evaluation
   std::vector<uint8_t> ArgCached;    // true once ArgCache holds this evaluation's value
   std::vector<TEventLink> ArgLinks;  // the data link of each argument input
-  TEventLink AuxLink;                // error output: the error kind of each failed evaluation
-  TEventLink ResultLink;             // result output: each result
+  TEventLink AuxLink{};              // error output: the error kind of each failed evaluation
+  TEventLink ResultLink{};           // result output: each result
   bool RealResult = false;           // results as 64-bit reals, or as rounded integers
 
   // Settings; each changes only what it names.

@@ -29,13 +29,9 @@ struct TMatrixAccessor {
   uintptr_t Context;
 };
 
-#ifdef __x86_64__
-static_assert(offsetof(TArrayAccessor, GetItem) == 8 && offsetof(TArrayAccessor, Context) == 16);
-static_assert(offsetof(TMatrixAccessor, GetCell) == 8 && offsetof(TMatrixAccessor, Context) == 16);
-#else
-static_assert(offsetof(TArrayAccessor, GetItem) == 8 && offsetof(TArrayAccessor, Context) == 12);
-static_assert(offsetof(TMatrixAccessor, GetCell) == 8 && offsetof(TMatrixAccessor, Context) == 12);
-#endif
+// Either width: the entry after the provider's 8 bytes, the context after it.
+static_assert(offsetof(TArrayAccessor, GetItem) == 8 && offsetof(TArrayAccessor, Context) == 8 + sizeof(void*));
+static_assert(offsetof(TMatrixAccessor, GetCell) == 8 && offsetof(TMatrixAccessor, Context) == 8 + sizeof(void*));
 
 // The accessor address of a dkArray or dkMatrix value: IntValue on i386; on
 // x86-64, where IntValue is too narrow, the 8 bytes of RealValue. StrValue

@@ -31,13 +31,14 @@ void ForwardAfter(TData& value) {
     value.Kind &= ~dkForward;
     const TEventLink* link = value.NextLink;
     if (!link || !IsConnected(*link)) return;
-    link->Handler(link->Target, &value, link->Index);
+    TLinkHandler handler = HandlerOf(*link);
+    handler(link->Target, &value, link->Index);
   }
 }
 
 TEventLink MakeLink(TLinkHandler handler, void* target, uint16_t index) {
-  TEventLink link;
-  link.Handler = handler;
+  TEventLink link{};
+  link.Handler = reinterpret_cast<::TLinkHandler>(handler);
   link.Target = target;
   link.Index = index;
   return link;

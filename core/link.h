@@ -4,34 +4,23 @@
 #include <cstdint>
 
 #include "core/data.h"
-#include "zemath.h"  // ZEMATH_REGISTER: the register convention of every link handler
+#include "zemath.h"
 
 namespace zemath {
 
 // A link handler: the target object, the value (which it may read and
-// change) and the 16-bit point index.
+// change) and the 16-bit point index. zemath.h's TLinkHandler, with the
+// library's TData where it has its own: the same convention and arguments, so
+// a link holds either (MakeLink, HandlerOf).
 using TLinkHandler = void(ZEMATH_REGISTER*)(void* target, TData* value, uint16_t index);
 
-// A link is connected exactly when Handler is set; a zero-filled link is not.
-struct TEventLink {
-  TLinkHandler Handler = nullptr;
-  void* Target = nullptr;
-  uint16_t Index = 0;
-  uint8_t Unused[6] = {};
-};
-#ifdef __x86_64__
-static_assert(sizeof(TEventLink) == 24);
-static_assert(offsetof(TEventLink, Handler) == 0);
-static_assert(offsetof(TEventLink, Target) == 8);
-static_assert(offsetof(TEventLink, Index) == 16);
-#else
-static_assert(sizeof(TEventLink) == 16);
-static_assert(offsetof(TEventLink, Handler) == 0);
-static_assert(offsetof(TEventLink, Target) == 4);
-static_assert(offsetof(TEventLink, Index) == 8);
-#endif
+// A link is zemath.h's record, connected exactly when Handler is set; a
+// zero-filled link is not. Every link the library makes is zero-filled first.
+using ::TEventLink;
 
 inline bool IsConnected(const TEventLink& link) { return link.Handler != nullptr; }
+// The link's handler as the library calls it.
+inline TLinkHandler HandlerOf(const TEventLink& link) { return reinterpret_cast<TLinkHandler>(link.Handler); }
 
 using TDispatcher = void (*)(const TEventLink& link, TData& value);
 
@@ -53,7 +42,7 @@ void ForwardAfter(TData& value);
 // handler, then the forward step only for a value a handler marked.
 inline void DispatchStandard(const TEventLink& link, TData& value) {
   if (!IsConnected(link)) return;
-  link.Handler(link.Target, &value, link.Index);
+  HandlerOf(link)(link.Target, &value, link.Index);
   if (value.Kind & dkForward) ForwardAfter(value);
 }
 

@@ -246,7 +246,7 @@ std::string RunRoad(const Setup& in, bool exact) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace zemath;
   using namespace zemath::fuzz;
-  using zemath::TData;  // not zemath.h's record of the same layout
+  using zemath::TData;  // the library's, not zemath.h's record it derives from
   Input in(data, size);
   HostWordScope restore;
   InstallDispatcher();

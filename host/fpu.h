@@ -13,11 +13,19 @@ inline uint16_t HostControlWord() {
   return cw;
 }
 
+// The six exception flags of the status word: invalid, denormal, zero-divide,
+// overflow, underflow, precision.
+constexpr uint16_t kExceptionFlags = 0x3F;
+
 inline uint16_t HostStatusWord() {
   uint16_t sw;
   asm volatile("fnstsw %0" : "=a"(sw));
   return sw;
 }
+
+// Clears the exception flags, without waiting: a flag that the loaded word
+// unmasks would trap at a waiting instruction.
+inline void ClearHostExceptionFlags() { asm volatile("fnclex"); }
 
 // Clears the exception flags first: a flag left set by earlier masked work
 // would trap at the next x87 instruction once a word unmasks it.

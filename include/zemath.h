@@ -330,35 +330,6 @@ typedef struct THostRecord {
   void* Project; /* the library's project for this initialisation */
 } THostRecord;
 
-/* TData keeps its size and offsets on either width. */
-ZEMATH_LAYOUT(sizeof(TData) == 32, "TData is 32 bytes");
-ZEMATH_LAYOUT(offsetof(TData, Kind) == 0 && offsetof(TData, IntValue) == 4 && offsetof(TData, StrValue) == 8 &&
-                  offsetof(TData, RealValue) == 16 && offsetof(TData, NextLink) == 24,
-              "TData layout");
-#ifdef ZEMATH_64
-ZEMATH_LAYOUT(sizeof(void*) == 8, "a 64-bit zemath has 8-byte addresses");
-ZEMATH_LAYOUT(sizeof(TEventLink) == 24, "TEventLink is 24 bytes");
-ZEMATH_LAYOUT(offsetof(TEventLink, Handler) == 0 && offsetof(TEventLink, Target) == 8 &&
-                  offsetof(TEventLink, Index) == 16,
-              "TEventLink layout");
-ZEMATH_LAYOUT(sizeof(TDllData) == 16 && offsetof(TDllData, ValuePtr) == 8, "TDllData layout");
-ZEMATH_LAYOUT(sizeof(THostRecord) == 32 && offsetof(THostRecord, UserValue) == 0 &&
-                  offsetof(THostRecord, EventProc) == 8 && offsetof(THostRecord, DataProc) == 16 &&
-                  offsetof(THostRecord, Project) == 24,
-              "THostRecord layout");
-#else
-ZEMATH_LAYOUT(sizeof(void*) == 4, "zemath is a 32-bit library");
-ZEMATH_LAYOUT(sizeof(TEventLink) == 16, "TEventLink is 16 bytes");
-ZEMATH_LAYOUT(offsetof(TEventLink, Handler) == 0 && offsetof(TEventLink, Target) == 4 &&
-                  offsetof(TEventLink, Index) == 8,
-              "TEventLink layout");
-ZEMATH_LAYOUT(sizeof(TDllData) == 8 && offsetof(TDllData, ValuePtr) == 4, "TDllData layout");
-ZEMATH_LAYOUT(sizeof(THostRecord) == 16 && offsetof(THostRecord, UserValue) == 0 &&
-                  offsetof(THostRecord, EventProc) == 4 && offsetof(THostRecord, DataProc) == 8 &&
-                  offsetof(THostRecord, Project) == 12,
-              "THostRecord layout");
-#endif /* ZEMATH_64 */
-
 /* The details of a project's last request (see Error details): 16 bytes (24
  * on 64-bit, Reason at 16). */
 typedef struct TZeErrorInfo {
@@ -368,15 +339,32 @@ typedef struct TZeErrorInfo {
   const char* Reason; /* static, zero-terminated, never null; "" when completed */
 } TZeErrorInfo;
 
+/* Each record's size and offsets, on either width: TData keeps its 32 bytes
+ * and offsets, the others follow the size of an address (4 bytes, 8 on
+ * 64-bit). */
 #ifdef ZEMATH_64
-ZEMATH_LAYOUT(sizeof(TZeErrorInfo) == 24 && offsetof(TZeErrorInfo, Kind) == 0 && offsetof(TZeErrorInfo, Code) == 4 &&
-                  offsetof(TZeErrorInfo, Position) == 8 && offsetof(TZeErrorInfo, Reason) == 16,
-              "TZeErrorInfo layout");
+ZEMATH_LAYOUT(sizeof(void*) == 8, "a 64-bit zemath has 8-byte addresses");
 #else
-ZEMATH_LAYOUT(sizeof(TZeErrorInfo) == 16 && offsetof(TZeErrorInfo, Kind) == 0 && offsetof(TZeErrorInfo, Code) == 4 &&
-                  offsetof(TZeErrorInfo, Position) == 8 && offsetof(TZeErrorInfo, Reason) == 12,
-              "TZeErrorInfo layout");
+ZEMATH_LAYOUT(sizeof(void*) == 4, "zemath is a 32-bit library");
 #endif
+ZEMATH_LAYOUT(sizeof(TEventLink) == 2 * sizeof(void*) + 8 && offsetof(TEventLink, Handler) == 0 &&
+                  offsetof(TEventLink, Target) == sizeof(void*) && offsetof(TEventLink, Index) == 2 * sizeof(void*),
+              "TEventLink layout");
+ZEMATH_LAYOUT(sizeof(TData) == 32 && offsetof(TData, Kind) == 0 && offsetof(TData, IntValue) == 4 &&
+                  offsetof(TData, StrValue) == 8 && offsetof(TData, RealValue) == 16 && offsetof(TData, NextLink) == 24,
+              "TData layout");
+ZEMATH_LAYOUT(sizeof(TDllData) == 2 * sizeof(void*) && offsetof(TDllData, Kind) == 0 &&
+                  offsetof(TDllData, ValuePtr) == sizeof(void*),
+              "TDllData layout");
+ZEMATH_LAYOUT(sizeof(THostRecord) == 4 * sizeof(void*) && offsetof(THostRecord, UserValue) == 0 &&
+                  offsetof(THostRecord, EventProc) == sizeof(void*) &&
+                  offsetof(THostRecord, DataProc) == 2 * sizeof(void*) &&
+                  offsetof(THostRecord, Project) == 3 * sizeof(void*),
+              "THostRecord layout");
+ZEMATH_LAYOUT(sizeof(TZeErrorInfo) == 2 * sizeof(void*) + 8 && offsetof(TZeErrorInfo, Kind) == 0 &&
+                  offsetof(TZeErrorInfo, Code) == 4 && offsetof(TZeErrorInfo, Position) == 8 &&
+                  offsetof(TZeErrorInfo, Reason) == sizeof(void*) + 8,
+              "TZeErrorInfo layout");
 
 /* Codes of TZeErrorInfo for the failures that no error object of the
  * library's describes. */

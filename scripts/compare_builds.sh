@@ -3,18 +3,20 @@
 # output, byte for byte, under each host control word below and through the
 # plain and the environment interface, over a corpus of COUNT generated
 # requests (gen_corpus), with each failure's error details (--why): its
-# code, position and reason. Each build runs its own zecalc and library (a
-# .exe under its wine). Prints one line per combination and the first
-# differing lines of each that differs; exits 1 on any difference (or when a
-# zecalc fails or gives other than one line per request).
+# code, position and reason, and each request's exception flags (--status).
+# Prints one line per combination and the first differing lines of each
+# that differs; exits 1 on any difference (or when a zecalc fails or gives
+# other than one line per request).
 #   scripts/compare_builds.sh BASELINE_REV [COUNT]     (default COUNT: 3000)
-#     The tree at BASELINE_REV (in a git worktree, build/baseline-src)
-#     against the working tree, for linux-i386 and mingw-i686: a change keeps
-#     every result and every failure's details (BASELINE_REV's zecalc must
-#     know --why). A developer tool.
+#     The library of the tree at BASELINE_REV (in a git worktree,
+#     build/baseline-src) against the working tree's, for linux-i386 and
+#     mingw-i686, both driven by the working tree's zecalc (--lib), so that
+#     its options serve an older library too: a change keeps every result,
+#     every failure's details and every request's flags. A developer tool.
 #   scripts/compare_builds.sh --widths [COUNT]         (default COUNT: 30000)
-#     The working tree's four builds, linux-x86_64, mingw-i686 and
-#     mingw-x86_64 each against linux-i386, with the test tables' texts
+#     The working tree's four builds, each its own zecalc and library (a
+#     .exe under its wine), linux-x86_64, mingw-i686 and mingw-x86_64 each
+#     against linux-i386, with the test tables' texts
 #     (fuzz/make_seeds.py) and zecalc's corpus (tests/zecalc_test.sh) before
 #     the generated requests: the 64-bit builds give the 32-bit bits.
 #     scripts/test.sh runs it.
@@ -51,14 +53,24 @@ out=build/compare
 rm -rf "$out"
 mkdir -p "$out"
 
-# zecalc PRESET TREE ARGS...: the tree's zecalc for that preset, on the corpus.
+# library PRESET TREE: the path of the tree's library for that preset.
+library() {
+  case $1 in
+    mingw-*) echo "$PWD/$2/build/$1/zemath.dll" ;;
+    *) echo "$PWD/$2/build/$1/libzemath.so.1" ;;
+  esac
+}
+
+# zecalc PRESET TREE ARGS...: the working tree's zecalc for that preset, on
+# the corpus, with the library of TREE for that preset.
 zecalc() {
-  local preset=$1 tree=$2
+  local preset=$1 lib
+  lib=$(library "$preset" "$2")
   shift 2
   case $preset in
-    mingw-x86_64*) scripts/wine64 "$tree/build/$preset/zecalc.exe" "$@" <"$out/corpus.txt" ;;
-    mingw-*) wine "$tree/build/$preset/zecalc.exe" "$@" <"$out/corpus.txt" ;;
-    *) "$tree/build/$preset/zecalc" "$@" <"$out/corpus.txt" ;;
+    mingw-x86_64*) scripts/wine64 "build/$preset/zecalc.exe" --lib "$lib" "$@" <"$out/corpus.txt" ;;
+    mingw-*) wine "build/$preset/zecalc.exe" --lib "$lib" "$@" <"$out/corpus.txt" ;;
+    *) "build/$preset/zecalc" --lib "$lib" "$@" <"$out/corpus.txt" ;;
   esac
 }
 
@@ -113,7 +125,7 @@ compare() {
   done
 }
 
-extra=(--why) # each failure's code, position and reason too
+extra=(--why --status) # each failure's code, position and reason, and each request's flags too
 if [[ $1 == --widths ]]; then
   generated=${2:-30000}
   zemath_require g++-mingw-w64-x86-64-posix
@@ -144,7 +156,7 @@ else
   fi
   echo "baseline $(git rev-parse --short "$rev") against the working tree, $count requests"
   for preset in linux-i386 mingw-i686; do
-    build "$base" "$preset" zecalc
+    build "$base" "$preset" zemath
     build . "$preset" zecalc
   done
   build . linux-i386 gen_corpus

@@ -178,7 +178,7 @@ TEST(FlatRecord, FromFlatCopiesTheValue) {
   // Other kinds read nothing from ValuePtr. The conversion is inline: GCC,
   // seeing the address constant here, warns of the reads the kinds never
   // reach.
-  const void* unreadable = reinterpret_cast<const void*>(uintptr_t{1});
+  void* unreadable = reinterpret_cast<void*>(uintptr_t{1});
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Warray-bounds"
   for (uint8_t kind : {uint8_t{dkNone}, uint8_t{dkArray}, uint8_t{dkMatrix}, uint8_t{0x81}, uint8_t{5}}) {
@@ -268,7 +268,7 @@ TEST(Project, AssemblesAndWiresBothElements) {
       {b.EventLinks[1], TZEMathParse::ChangeExpression, &m, 1},
   };
   for (const Expected& e : links) {
-    EXPECT_EQ(e.link.Handler, e.handler);
+    EXPECT_EQ(HandlerOf(e.link), e.handler);
     EXPECT_EQ(e.link.Target, e.target);
     EXPECT_EQ(e.link.Index, e.index);
   }
@@ -289,7 +289,7 @@ TEST(Project, ShortMethodListsWireOnlyTheirPoints) {
     TClassDLL_8B21D88 project(kStandIn);
     std::vector<TEventLink>& methods = project.Boundary->EventLinks;
     ASSERT_EQ(methods.size(), 1u);
-    EXPECT_EQ(methods[0].Handler, TZEMathParse::Calculate);
+    EXPECT_EQ(HandlerOf(methods[0]), TZEMathParse::Calculate);
   }
   for (const char* text : {static_cast<const char*>(nullptr), "", "\r\n"}) {
     methodText = text;

@@ -258,7 +258,7 @@ TEST(Dispatcher, DoesNothingUntilInstalled) {
 TEST_F(Dispatch, CallsTheHandlerWithTargetValueAndIndex) {
   Seen seen;
   TEventLink link = MakeLink(Record, &seen, 0xBEEF);
-  EXPECT_EQ(link.Handler, &Record);
+  EXPECT_EQ(HandlerOf(link), &Record);
   EXPECT_EQ(link.Target, &seen);
   EXPECT_EQ(link.Index, 0xBEEF);
   TData v;

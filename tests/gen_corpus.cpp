@@ -2,8 +2,9 @@
 // line "EXPR<TAB>VALUE" each, the same bytes on every run and target.
 //   gen_corpus [COUNT [SEED]]      (defaults: 2000 lines, seed 1)
 // A tab inside EXPR would end it there, so the generator's tab blanks are
-// written as spaces; values the VALUE syntax cannot carry (NaN payloads,
-// signalling NaNs) are drawn again.
+// written as spaces; reals go as r:X, or as x:BITS where no decimal text
+// names them (signalling NaNs, NaN payloads); a text VALUE with a line feed,
+// which a line cannot carry, is drawn again.
 #include <cstdio>
 #include <cstdlib>
 #include <string>

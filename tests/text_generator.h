@@ -78,7 +78,8 @@ class TextGenerator {
   }
 
   // A request value: nothing, an integer, a real of any class (zeros,
-  // denormals, infinities, quiet and signalling NaNs) or a text.
+  // denormals, the ends of the normal range, infinities, quiet and
+  // signalling NaNs of both signs) or a text.
   GeneratedValue RequestValue() {
     GeneratedValue v;
     switch (Below(8)) {
@@ -172,11 +173,18 @@ class TextGenerator {
         uint64_t nan = Below(2) ? 0x7FF0000000000000ull : 0xFFF0000000000000ull;
         return nan | (1 + Below(0x7FFFF));
       }
-      case 6: {  // integral values, small and past 32 bits
-        static constexpr uint64_t kIntegral[] = {0x4004000000000000ull /* 2.5 */,  0x4014000000000000ull /* 5 */,
-                                                 0xC024000000000000ull /* -10 */,  0x41E0000000000000ull /* 2^31 */,
-                                                 0x43E0000000000000ull /* 2^63 */, 0x7FEFFFFFFFFFFFFFull /* max */};
-        return kIntegral[Below(6)];
+      case 6: {  // values of note: small ones, integral ones past 32 bits, the ends of the normal range
+        static constexpr uint64_t kOfNote[] = {0x4004000000000000ull /* 2.5 */,
+                                               0x4014000000000000ull /* 5 */,
+                                               0xC024000000000000ull /* -10 */,
+                                               0x41E0000000000000ull /* 2^31 */,
+                                               0x43E0000000000000ull /* 2^63 */,
+                                               0x7FEFFFFFFFFFFFFFull /* the largest */,
+                                               0xFFEFFFFFFFFFFFFFull /* -largest */,
+                                               0x5FF0000000000000ull /* 2^512: its square overflows */,
+                                               0x0010000000000000ull /* the smallest normal */,
+                                               0x8010000000000000ull /* -smallest normal */};
+        return kOfNote[Below(10)];
       }
       default: return Next();  // any pattern
     }
@@ -312,16 +320,21 @@ class TextGenerator {
   uint64_t state_;
 };
 
-// The VALUE field of a zecalc --batch line for v: none, i:N, r:X or s:TEXT.
-// Nothing for what that syntax cannot carry: a NaN other than the two
-// default ones (a decimal text names no payload), or a text with a line feed.
+// The VALUE field of a zecalc --batch line for v: none, i:N, r:X, x:BITS or
+// s:TEXT; x:BITS for a NaN other than the two default ones, which no decimal
+// text names. Nothing for a text with a line feed, which that syntax cannot
+// carry.
 inline std::optional<std::string> BatchValue(const GeneratedValue& v) {
   switch (v.kind) {
     case GeneratedValue::kNone: return "none";
     case GeneratedValue::kInteger: return "i:" + std::to_string(v.integer);
     case GeneratedValue::kReal: {
       uint64_t magnitude = v.realBits & 0x7FFFFFFFFFFFFFFFull;
-      if (magnitude > 0x7FF0000000000000ull && magnitude != 0x7FF8000000000000ull) return std::nullopt;
+      if (magnitude > 0x7FF0000000000000ull && magnitude != 0x7FF8000000000000ull) {
+        std::string bits = "x:";
+        for (int shift = 60; shift >= 0; shift -= 4) bits += "0123456789ABCDEF"[(v.realBits >> shift) & 0xF];
+        return bits;
+      }
       double d;
       std::memcpy(&d, &v.realBits, sizeof d);
       char buf[40];

@@ -106,15 +106,21 @@ TEST(TextGenerator, RequestValuesOfEveryClass) {
           classes.insert("-1");
         else if (magnitude < 0x0010000000000000ull)
           classes.insert("denormal");
+        else if (magnitude == 0x0010000000000000ull)
+          classes.insert("smallest normal");
+        else if (magnitude == 0x7FEFFFFFFFFFFFFFull)
+          classes.insert("largest");
         else if (magnitude == 0x7FF0000000000000ull)
           classes.insert("infinity");
         else if (magnitude > 0x7FF0000000000000ull)
-          classes.insert(v.realBits & 0x0008000000000000ull ? "quiet NaN" : "signalling NaN");
+          classes.insert(std::string(v.realBits >> 63 ? "-" : "+") +
+                         (v.realBits & 0x0008000000000000ull ? "quiet NaN" : "signalling NaN"));
         break;
     }
   }
   EXPECT_EQ(classes, (std::set<std::string>{"none", "integer", "negative integer", "text", "+0", "-0", "-1", "denormal",
-                                            "infinity", "quiet NaN", "signalling NaN"}));
+                                            "smallest normal", "largest", "infinity", "+quiet NaN", "-quiet NaN",
+                                            "+signalling NaN", "-signalling NaN"}));
 }
 
 // The batch VALUE field reads back as the same value in zecalc's syntax.
@@ -133,9 +139,12 @@ TEST(TextGenerator, BatchValues) {
     v.realBits = bits;
     EXPECT_EQ(test::BatchValue(v), text);
   }
-  for (uint64_t nan : {0x7FF0000000000001ull, 0x7FF8000000000001ull}) {
+  // A NaN that no decimal text names goes by its bits.
+  for (auto [nan, text] : {std::pair<uint64_t, const char*>{0x7FF0000000000001ull, "x:7FF0000000000001"},
+                           {0xFFF4000000000000ull, "x:FFF4000000000000"},
+                           {0x7FF8000000000001ull, "x:7FF8000000000001"}}) {
     v.realBits = nan;
-    EXPECT_EQ(test::BatchValue(v), std::nullopt);
+    EXPECT_EQ(test::BatchValue(v), text);
   }
   v.kind = Value::kText;
   v.text = "1.5";

@@ -44,6 +44,16 @@ row() {
   check "zecalc$(printf ' %q' "$@")" "" 0 "$expected"$'\n' "" "${zecalc[@]}" "$@"
 }
 
+# table: rows from stdin, one a line, "EXPECTED | ARGS" with the arguments
+# split at blanks.
+table() {
+  local expected args
+  while IFS='|' read -r expected args; do
+    read -ra args <<<"$args"
+    row "${expected% }" "${args[@]}"
+  done
+}
+
 # batch INPUT EXPECTED ARGS...: --batch with INPUT on stdin.
 batch() {
   local input=$1 expected=$2
@@ -157,7 +167,9 @@ sqrt(-1
 LINES
   printf '%s\t%s\n' '%1 * %1 + %2' 1.5 '%2 + %1' i:5 '%1' s:2.5 '%1' s: '%1' none \
     '%1' r:-0 '%1' r:nan '-%1' r:-nan '%1' r:5e-324 '%1*%1' r:1e-200 '%1' r:inf \
-    'exp(%1)' r:-inf
+    'exp(%1)' r:-inf '%1' x:7FF0000000000001 '%1 + 0' x:7FF0000000000001 '-%1' x:fff4000000000000 \
+    '%1 * 2' x:FFF8000000000123 '%1 + 0' x:0000000000000001 '%1 / 2' x:0010000000000000 \
+    '%1 * %1' x:7FEFFFFFFFFFFFFF '%1' x:8000000000000000
   printf '\xE9\xFF(1)\n%%1\ts:\xE92\xFF5\n1+2\x01junk\n1+2\r\n\n%%0\n'
 }
 
@@ -234,6 +246,71 @@ rows() {
   row 'error 0' -- '--3'
   row 'error 1' '%1(2)'
   row 'error 1' '7 div 0.4'
+
+  # x:BITS sends a real by its bit pattern, in either case of hex digit: a
+  # reference hands it on as it stands, a signalling NaN or a payload too;
+  # an operation quiets a signalling NaN (invalid), or fails on it where the
+  # word unmasks invalid, as on a denormal operand (reported as underflow)
+  # where the word unmasks denormal. Anything but 16 hex digits is refused.
+  table <<'ROWS'
+result nan 0x7FF0000000000001 | --bits %1 x:7FF0000000000001
+result -nan 0xFFF4000000000000 | --bits %1 x:fff4000000000000
+result nan 0x7FF4000000000000 | --bits -%1 x:fff4000000000000
+result -nan 0xFFF8000000000123 | --bits %1 x:FFF8000000000123
+result nan 0x7FF0000000000001 | --bits --fpu 0x1332 %1 x:7FF0000000000001
+result nan 0x7FF0000000000001 | --bits --env --fpu 0x1332 %1 x:7FF0000000000001
+result -0 0x8000000000000000 | --bits %1 x:8000000000000000
+result -inf 0xFFF0000000000000 | --bits %1 x:FFF0000000000000
+result 4.9406564584124654e-324 0x0000000000000001 | --bits %1 x:0000000000000001
+result 2.2250738585072014e-308 0x0010000000000000 | --bits %1 x:0010000000000000
+result 1.7976931348623157e+308 0x7FEFFFFFFFFFFFFF | --bits %1 x:7FEFFFFFFFFFFFFF
+result nan 0x7FF8000000000001 flags 0x01 | --bits --status %1+0 x:7FF0000000000001
+result -nan 0xFFFC000000000000 flags 0x01 | --bits --status --fpu 0x037F %1*1 x:FFF4000000000000
+result -nan 0xFFFC000000000000 flags 0x01 | --bits --status --env --fpu 0x037F %1*1 x:FFF4000000000000
+result nan 0x7FF8000000000001 flags 0x00 | --bits --status %1+0 x:7FF8000000000001
+error 1 at 5: Invalid floating point operation flags 0x00 | --why --status --fpu 0x1332 %1+0 x:7FF0000000000001
+error 1 at 5: Invalid floating point operation flags 0x00 | --why --status --env --fpu 0x1332 %1+0 x:7FF0000000000001
+error 1 at 8: Invalid floating point operation | --why --fpu 0x1332 sqrt(%1) x:7FF0000000000001
+result nan flags 0x00 | --status --fpu 0x1332 %1+0 x:7FF8000000000001
+result 4.9406564584124654e-324 flags 0x02 | --status --fpu 0x1332 %1+0 x:0000000000000001
+error 1 at 5: Floating point underflow | --why --fpu 0x1330 %1+0 x:0000000000000001
+result 1 flags 0x01 | --status max(%1,1) x:7FF0000000000001
+ROWS
+  fails 64 "VALUE 'x:' is malformed: x:BITS takes exactly 16 hex digits" -- '%1' x:
+  local bad
+  for bad in x:7FF000000000000 x:7FF00000000000001 x:7FF000000000000G x:0x7FF0000000000 x:+7FF000000000000 \
+    'x: 7FF000000000000' X:7FF0000000000001; do
+    fails 64 "VALUE '$bad' is" -- '%1' "$bad"
+  done
+
+  # --status ends each request's line with the exception flags it raised
+  # (bits 0-5 of the status word), read as the library returns: before
+  # zecalc loads its own word back, after clearing them before each call,
+  # so that a batch gives each request its own flags, under the process's
+  # own word too.
+  table <<'ROWS'
+result 0.33333333333333331 flags 0x20 | --status 1/3
+result 0.33333333333333331 flags 0x20 | --status --fpu 0x037F 1/3
+result 0.33333333333333331 flags 0x20 | --status --env --fpu 0x1332 1/3
+result 2 flags 0x00 | --status 1+1
+result 2 flags 0x00 | --status --fpu 0x1332 1+1
+result 2 0x4000000000000000 flags 0x00 | --bits --status --fpu 0x037F 1+1
+result -nan flags 0x01 | --status sqrt(-1)
+result -inf flags 0x24 | --status --fpu 0x037F ln(0)
+result inf flags 0x28 | --status --fpu 0x037F exp(1000)
+result inf flags 0x28 | --status --env --fpu 0x027F sqr(1e200)
+result 0 flags 0x30 | --status --fpu 0x027F exp(-1000)
+result 9.9998886718268301e-321 flags 0x30 | --status --fpu 0x037F 1e-320
+error 1 at 10: Invalid floating point operation flags 0x00 | --why --status --fpu 0x1332 1+sqrt(-1)
+error 0 at 5: unexpected end of text flags 0x00 | --why --status 1+1+
+ROWS
+  batch $'1/3\n1+1\nsqrt(-1)\n%0\n' $'result 0.33333333333333331 flags 0x20\nresult 2 flags 0x00\nresult -nan flags 0x01\nresult -nan flags 0x00' --status
+  batch $'1/3\n1+1\nsqrt(-1)\n%0\n' $'result 0.33333333333333331 flags 0x20\nresult 2 flags 0x00\nerror 1 flags 0x00\nresult 0 flags 0x00' \
+    --status --env --fpu 0x1332
+  batch $'ln(0)\n%1\tx:7FF0000000000001\n%1+0\tx:7FF0000000000001\n' \
+    $'result -inf flags 0x24\nresult nan flags 0x00\nresult nan flags 0x01' --status --fpu 0x037F
+  same 'the flags through both interfaces' "${zecalc[@]}" --fpu 0x1322 --status --bits --batch -- \
+    "${zecalc[@]}" --fpu 0x1322 --env --status --bits --batch
 
   # The options' forms and their order.
   row 'result 3' -- '1+2'
@@ -373,8 +450,8 @@ rows() {
   fi
 }
 
-# Both builds print the same bytes for the corpus, for both interfaces and
-# under every control word.
+# Both builds print the same bytes for the corpus, with each request's
+# flags, for both interfaces and under every control word.
 same_bytes() {
   local linux=$1 windows
   shift
@@ -384,8 +461,8 @@ same_bytes() {
   for cw in "${control_words[@]}"; do
     for iface in "" --env; do
       same "Linux and Windows: ${iface:-plain} ${cw:-own word}" \
-        "$linux" $iface $(fpu_args "$cw") --bits --batch -- \
-        "${windows[@]}" $iface $(fpu_args "$cw") --bits --batch
+        "$linux" $iface $(fpu_args "$cw") --bits --status --batch -- \
+        "${windows[@]}" $iface $(fpu_args "$cw") --bits --status --batch
     done
   done
 }

@@ -1,5 +1,6 @@
 // The value zecalc sends with a calculate request, read from its VALUE
-// argument: "none", "i:N", "r:X", "s:TEXT", a bare integer or another number.
+// argument: "none", "i:N", "r:X", "x:BITS" (a real's 16 hex digits),
+// "s:TEXT", a bare integer or another number.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +18,7 @@ struct HostValue {
 };
 
 // The value, or why the text is refused, worded to follow "VALUE 'X' ":
-// "is none of: ..." or "is out of range: ...".
+// "is none of: ...", "is malformed: ..." or "is out of range: ...".
 struct ParsedValue {
   std::optional<HostValue> value;
   std::string refusal = {};  // empty when there is a value

@@ -9,12 +9,18 @@
 namespace zecalc {
 
 const char kUsage[] =
-    "usage: zecalc [--lib PATH] [--env] [--fpu CW] [--bits] [--why] EXPR [VALUE]\n"
-    "       zecalc [--lib PATH] [--env] [--fpu CW] [--bits] [--why] --batch\n"
-    "       zecalc [--lib PATH] [--env] [--fpu CW] [--bits]   (prompt on a terminal, with --why)\n"
+    "usage: zecalc [--lib PATH] [--env] [--fpu CW] [--bits] [--why] [--status] EXPR [VALUE]\n"
+    "       zecalc [--lib PATH] [--env] [--fpu CW] [--bits] [--why] [--status] --batch\n"
+    "       zecalc [--lib PATH] [--env] [--fpu CW] [--bits] [--status]   (prompt on a terminal, with --why)\n"
     "       zecalc [--lib PATH] --version\n"
     "       zecalc --help\n"
-    "VALUE: none, i:N, r:X, s:TEXT, an integer or a number\n";
+    "VALUE: none, i:N, r:X, x:BITS, s:TEXT, an integer or a number;\n"
+    "  x:BITS is a real by its bit pattern, 16 hex digits (x:7FF0000000000001, a signalling NaN)\n"
+    "--status: each request's last line ends with \" flags 0xNN\", the x87 exception flags\n"
+    "  (status word bits 0-5: 01 invalid, 02 denormal, 04 zero-divide, 08 overflow,\n"
+    "  10 underflow, 20 precision) that its calls into the library raised, read as each\n"
+    "  call returns; zecalc clears them (fnclex) before each call, so every request shows\n"
+    "  its own flags, also in a batch\n";
 
 namespace {
 
@@ -76,6 +82,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
     bool* flag = name == "--env"       ? &o.env
                  : name == "--bits"    ? &o.bits
                  : name == "--why"     ? &o.why
+                 : name == "--status"  ? &o.status
                  : name == "--batch"   ? &o.batch
                  : name == "--help"    ? &o.help
                  : name == "--version" ? &o.version

@@ -1,7 +1,7 @@
 // zecalc's command line:
-//   zecalc [--lib PATH] [--env] [--fpu CW] [--bits] [--why] EXPR [VALUE]
-//   zecalc [--lib PATH] [--env] [--fpu CW] [--bits] [--why] --batch
-//   zecalc [--lib PATH] [--env] [--fpu CW] [--bits]       (a prompt on a terminal)
+//   zecalc [--lib PATH] [--env] [--fpu CW] [--bits] [--why] [--status] EXPR [VALUE]
+//   zecalc [--lib PATH] [--env] [--fpu CW] [--bits] [--why] [--status] --batch
+//   zecalc [--lib PATH] [--env] [--fpu CW] [--bits] [--status]   (a prompt on a terminal)
 //   zecalc [--lib PATH] --version
 //   zecalc --help
 #pragma once
@@ -19,6 +19,7 @@ struct Options {
   std::optional<uint16_t> fpu;  // control word for every library call
   bool bits = false;            // print each result's bit pattern too
   bool why = false;             // print each error's position and reason too
+  bool status = false;          // print each request's exception flags too
   bool batch = false;           // EXPR[<TAB>VALUE] lines from stdin
   bool help = false;
   bool version = false;  // print zecalc's and the library's version

@@ -34,11 +34,15 @@ class TextBlock {
 };
 
 // The user's control word for the length of one call into the library, if
-// one was given.
+// one was given, loaded after fnclex. With clear set and no word given, the
+// flags are cleared all the same.
 class FpuScope {
  public:
-  explicit FpuScope(const std::optional<uint16_t>& fpu) {
-    if (fpu) scope_.emplace(*fpu);
+  explicit FpuScope(const std::optional<uint16_t>& fpu, bool clear = false) {
+    if (fpu)
+      scope_.emplace(*fpu);
+    else if (clear)
+      zemath::host::ClearHostExceptionFlags();
   }
 
  private:
@@ -51,8 +55,8 @@ class FpuScope {
 // for as long as the library is loaded, past the session that made it.
 THostRecord* kept_host_record = nullptr;
 
-Session::Session(const zemath::host::Library& lib, bool env, std::optional<uint16_t> fpu)
-    : lib_(lib), env_(env), fpu_(fpu) {
+Session::Session(const zemath::host::Library& lib, bool env, std::optional<uint16_t> fpu, bool flags)
+    : lib_(lib), env_(env), fpu_(fpu), track_flags_(flags) {
   FpuScope scope(fpu_);
   if (env_) {
     lib_.zeDllInit(OnEnvEvent, IgnoreEnvData, zemath::host::UserValueOf(this), &host_);
@@ -122,14 +126,20 @@ void Session::Calculate(const HostValue& v) {
 
 std::vector<Event> Session::TakeEvents() { return std::exchange(events_, {}); }
 
+uint16_t Session::TakeFlags() { return std::exchange(flags_, 0); }
+
+// The status read is the first thing after the call: the scope's end loads
+// the tool's word after fnclex.
 void Session::CallPlain(const TDllData& data, uint32_t index) {
-  FpuScope scope(fpu_);
+  FpuScope scope(fpu_, track_flags_);
   lib_.doWork(&data, index);
+  if (track_flags_) flags_ |= zemath::host::HostStatusWord() & zemath::host::kExceptionFlags;
 }
 
 void Session::CallEnv(TData& value, uint32_t index) {
-  FpuScope scope(fpu_);
+  FpuScope scope(fpu_, track_flags_);
   lib_.zeDoWork(&value, index, host_);
+  if (track_flags_) flags_ |= zemath::host::HostStatusWord() & zemath::host::kExceptionFlags;
 }
 
 // An error's details are set before its event fires: read them here.

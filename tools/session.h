@@ -28,8 +28,10 @@ class Session {
  public:
   // Initialises a project. With fpu set, that control word is loaded (after
   // fnclex) before every call into the library, and the tool's own word
-  // after it.
-  Session(const zemath::host::Library& lib, bool env, std::optional<uint16_t> fpu);
+  // after it. With flags set, the exception flags are cleared before every
+  // call of SetText and Calculate and read as it returns, before the tool's
+  // word is loaded back or any other x87 work of the tool's.
+  Session(const zemath::host::Library& lib, bool env, std::optional<uint16_t> fpu, bool flags = false);
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
@@ -39,6 +41,9 @@ class Session {
   void Calculate(const HostValue& value);
   // The events since the last call of this, oldest first.
   std::vector<Event> TakeEvents();
+  // With flags set: the exception flags (status word bits 0-5) that the
+  // calls of SetText and Calculate since the last call of this raised.
+  uint16_t TakeFlags();
 
  private:
   void CallPlain(const TDllData& data, uint32_t index);
@@ -50,6 +55,8 @@ class Session {
   zemath::host::Library lib_;
   bool env_;
   std::optional<uint16_t> fpu_;
+  bool track_flags_;
+  uint16_t flags_ = 0;
   THostRecord* host_ = nullptr;  // the environment interface's handle
   std::vector<Event> events_;
 };

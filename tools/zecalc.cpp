@@ -1,7 +1,8 @@
 // zecalc: a host of the zemath library on the command line. It loads the
 // library at run time, sends EXPR to method point 1 and VALUE to method
 // point 0, and prints one line per event: "result X" or "error K", with
-// --why (and at the prompt) "error K at P: REASON".
+// --why (and at the prompt) "error K at P: REASON", and with --status the
+// request's exception flags at the end of its last line: " flags 0xNN".
 
 #include <cstdio>
 #include <string>
@@ -49,7 +50,7 @@ bool StdinIsTerminal() {
 }
 
 // "result X" (with " 0x" and 16 hex digits when bits is set), "error K"
-// (with " at P: REASON" when why is set).
+// (with " at P: REASON" when why is set), without its line feed.
 std::string EventLine(const Event& e, bool bits, bool why) {
   std::string line;
   if (e.index == 0 && e.kind == dkReal) {
@@ -67,13 +68,30 @@ std::string EventLine(const Event& e, bool bits, bool why) {
     if (e.kind == dkInteger) line += " " + std::to_string(e.integer);
     if (e.kind == dkReal) line += " " + FormatReal(e.real_bits);
   }
-  return line + "\n";
+  return line;
 }
 
+// " flags 0x" and two hex digits.
+std::string FlagsText(uint16_t flags) {
+  return std::string(" flags 0x") + "0123456789ABCDEF"[(flags >> 4) & 0xF] + "0123456789ABCDEF"[flags & 0xF];
+}
+
+// The request's lines; with --status its flags end the last one, or a line
+// of their own when it sent no event.
 void Evaluate(Session& session, const std::string& expr, const HostValue& value, const Options& o) {
   session.SetText(expr);
   session.Calculate(value);
-  for (const Event& e : session.TakeEvents()) std::fputs(EventLine(e, o.bits, o.why).c_str(), stdout);
+  std::vector<Event> events = session.TakeEvents();
+  std::string lines;
+  for (const Event& e : events) lines += EventLine(e, o.bits, o.why) + "\n";
+  if (o.status) {
+    std::string flags = FlagsText(session.TakeFlags());
+    if (events.empty())
+      lines = flags.substr(1) + "\n";
+    else
+      lines.insert(lines.size() - 1, flags);
+  }
+  std::fputs(lines.c_str(), stdout);
 }
 
 // "zecalc X.Y.Z", then the file version the library carries and its path.
@@ -159,7 +177,7 @@ int Run(const std::vector<std::string>& args) {
     std::fprintf(stderr, "zecalc: %s\n", lib.error.c_str());
     return kExitLibrary;
   }
-  Session session(lib, o.env, o.fpu);
+  Session session(lib, o.env, o.fpu, o.status);
   if (o.expr) {
     Evaluate(session, *o.expr, *value.value, o);
     return 0;

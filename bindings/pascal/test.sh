@@ -178,8 +178,8 @@ fi
 # Number texts for the driver's reader and printer: the branches of %.17g
 # (fixed down to 1e-4, exponents from 1e17 and below 1e-4, carries into a
 # new digit, ties to even), the ends of the range, correctly rounded
-# readings (halfway cases, long texts), the VALUE forms' spellings, and a
-# last line without its line feed.
+# readings (halfway cases, long texts), the VALUE forms' spellings (x:BITS
+# in both cases of digit), and a last line without its line feed.
 numbers() {
   local v
   for v in 0.0001 0.00012345678901234567 0.00001 0.1 1.5 100 123456789012345678 \
@@ -193,7 +193,8 @@ numbers() {
     0.100000000000000005551115123125782702118158340454101562500000000000001 \
     "0.$(printf '0%.0s' {1..400})1e400" 1e-320 r:-0.0 -0 r:0e99999 \
     r:INF r:-Infinity r:NaN r:-nan r:nan\(x_1\) r:nan\(\) +7 i:+7 i:-0 00012 r:.5 r:5. r:1E+5 \
-    2147483647 -2147483648 -2147483649 2147483648; do
+    2147483647 -2147483648 -2147483649 2147483648 x:7FF0000000000001 x:fff8000000000123 x:0000000000000000 \
+    x:8000000000000001 x:FFEFFFFFFFFFFFFF; do
     printf '%%1\t%s\n' "$v"
   done
   printf '%%1 * 2\tr:0.75'
@@ -242,8 +243,9 @@ done
 # reader is the same code on both targets, and wine starts slowly: Windows
 # runs two of them.
 bad_values=(r:1e400 r:1e-400 r:2.4703282292062327e-324 r:1.7976931348623159e308 r:nan\( r:infinit
-  r:.e5 r:1e r:1e+ r:0x10 r:+ r:+-1 i:2147483648 i:+-5 i: abc ' 5' 1_0)
-[[ $exe == .exe ]] && bad_values=(r:1e-400 i:2147483648)
+  r:.e5 r:1e r:1e+ r:0x10 r:+ r:+-1 i:2147483648 i:+-5 i: abc ' 5' 1_0 x: x:7FF000000000000
+  x:7FF00000000000001 x:7FF000000000000G x:0x7FF00000000000 x:-7FF000000000000 X:7FF0000000000001)
+[[ $exe == .exe ]] && bad_values=(r:1e-400 i:2147483648 x:7FF000000000000G)
 for bad in "${bad_values[@]}"; do
   printf '1+1\n%%1\t%s\n2\n' "$bad" >"$tmp/bad"
   compare "VALUE '$bad'" "$tmp/bad" "" "" 64 loader

@@ -132,63 +132,45 @@ type
   { A link's handler: the target, the value's address and the index. }
   TLinkHandler = procedure(Target: Pointer; Value: PData; Index: Word); register;
 
+  { One layout for both widths: packed on i386, where every field already
+    sits at its natural place, and naturally aligned on x86-64, as C lays
+    the records out. Addresses take their own size, TDllData's pad fills up
+    to its address, and on i386 TData spells out the words that widen its
+    two addresses to 8 bytes. }
 {$IFDEF ZEMATH_64}
-  { x86-64: natural alignment, as C lays the records out. }
   {$IFDEF FPC}{$PACKRECORDS C}{$ELSE}{$ALIGN 8}{$ENDIF}
-  TEventLink = record
-    Handler: TLinkHandler; { connected when set }
-    Target: Pointer;
-    Index: Word;
-    Unused: array[0..5] of Byte;
-  end;
-
-  { The typed value of the environment interface. Only the field of the kind
-    has meaning. }
-  TData = record
-    Kind: Byte; { kind in bits 0-6, dkForward in bit 7 }
-    Pad1: array[0..2] of Byte;
-    IntValue: LongInt;   { dkInteger }
-    StrValue: PAnsiChar; { dkString: a text handle (see Texts), nil when empty }
-    RealValue: Double;   { dkReal; its 8 bytes: the accessor address of dkArray, dkMatrix }
-    NextLink: PEventLink; { read only when dkForward is set }
-  end;
-
-  { The flat record of the plain interface. }
-  TDllData = record
-    Kind: Byte;
-    Pad: array[0..6] of Byte; { ignored when read; zero when the library fills it }
-    ValuePtr: Pointer; { LongInt for dkInteger, zero-terminated text for
-                         dkString, Double for dkReal; nil otherwise }
-  end;
-{$ELSE}
-  TEventLink = packed record
-    Handler: TLinkHandler; { connected when set }
-    Target: Pointer;
-    Index: Word;
-    Unused: array[0..5] of Byte;
-  end;
-
-  { The typed value of the environment interface. Only the field of the kind
-    has meaning. }
-  TData = packed record
-    Kind: Byte; { kind in bits 0-6, dkForward in bit 7 }
-    Pad1: array[0..2] of Byte;
-    IntValue: LongInt;   { dkInteger; the accessor address of dkArray, dkMatrix }
-    StrValue: PAnsiChar; { dkString: a text handle (see Texts), nil when empty }
-    Pad2: LongWord;
-    RealValue: Double;     { dkReal }
-    NextLink: PEventLink;  { read only when dkForward is set }
-    Pad3: LongWord;
-  end;
-
-  { The flat record of the plain interface. }
-  TDllData = packed record
-    Kind: Byte;
-    Pad: array[0..2] of Byte; { ignored when read; zero when the library fills it }
-    ValuePtr: Pointer; { LongInt for dkInteger, zero-terminated text for
-                         dkString, Double for dkReal; nil otherwise }
-  end;
 {$ENDIF}
+  TEventLink = {$IFNDEF ZEMATH_64}packed{$ENDIF} record
+    Handler: TLinkHandler; { connected when set }
+    Target: Pointer;
+    Index: Word;
+    Unused: array[0..5] of Byte;
+  end;
+
+  { The typed value of the environment interface: 32 bytes on either width.
+    Only the field of the kind has meaning. }
+  TData = {$IFNDEF ZEMATH_64}packed{$ENDIF} record
+    Kind: Byte; { kind in bits 0-6, dkForward in bit 7 }
+    Pad1: array[0..2] of Byte;
+    IntValue: LongInt;   { dkInteger; i386: the accessor address of dkArray, dkMatrix }
+    StrValue: PAnsiChar; { dkString: a text handle (see Texts), nil when empty }
+{$IFNDEF ZEMATH_64}
+    Pad2: LongWord;
+{$ENDIF}
+    RealValue: Double;    { dkReal; x86-64: its 8 bytes hold the accessor address }
+    NextLink: PEventLink; { read only when dkForward is set }
+{$IFNDEF ZEMATH_64}
+    Pad3: LongWord;
+{$ENDIF}
+  end;
+
+  { The flat record of the plain interface. }
+  TDllData = {$IFNDEF ZEMATH_64}packed{$ENDIF} record
+    Kind: Byte;
+    Pad: array[0..SizeOf(Pointer) - 2] of Byte; { ignored when read; zero when the library fills it }
+    ValuePtr: Pointer; { LongInt for dkInteger, zero-terminated text for
+                         dkString, Double for dkReal; nil otherwise }
+  end;
 
   { Host procedures: the value's address, the point index (0 to 65535) and
     the host's user value. The library never calls a data procedure, but
@@ -205,36 +187,29 @@ type
     Project: Pointer;
   end;
 
-{$IF SizeOf(TData) <> 32}
-  {$MESSAGE ERROR 'TData must be 32 bytes'}
-{$IFEND}
+{ Each record's size on either width: TData 32 bytes, the others in units
+  of an address (4 bytes, 8 on x86-64). }
 {$IFDEF ZEMATH_64}
 {$IF SizeOf(Pointer) <> 8}
   {$MESSAGE ERROR 'a 64-bit zemath has 8-byte addresses'}
-{$IFEND}
-{$IF SizeOf(TEventLink) <> 24}
-  {$MESSAGE ERROR 'TEventLink must be 24 bytes'}
-{$IFEND}
-{$IF SizeOf(TDllData) <> 16}
-  {$MESSAGE ERROR 'TDllData must be 16 bytes'}
-{$IFEND}
-{$IF SizeOf(THostRecord) <> 32}
-  {$MESSAGE ERROR 'THostRecord must be 32 bytes'}
 {$IFEND}
 {$ELSE}
 {$IF SizeOf(Pointer) <> 4}
   {$MESSAGE ERROR 'zemath is a 32-bit library'}
 {$IFEND}
-{$IF SizeOf(TEventLink) <> 16}
-  {$MESSAGE ERROR 'TEventLink must be 16 bytes'}
-{$IFEND}
-{$IF SizeOf(TDllData) <> 8}
-  {$MESSAGE ERROR 'TDllData must be 8 bytes'}
-{$IFEND}
-{$IF SizeOf(THostRecord) <> 16}
-  {$MESSAGE ERROR 'THostRecord must be 16 bytes'}
-{$IFEND}
 {$ENDIF}
+{$IF SizeOf(TEventLink) <> 2 * SizeOf(Pointer) + 8}
+  {$MESSAGE ERROR 'TEventLink must be 16 bytes (24 on x86-64)'}
+{$IFEND}
+{$IF SizeOf(TData) <> 32}
+  {$MESSAGE ERROR 'TData must be 32 bytes'}
+{$IFEND}
+{$IF SizeOf(TDllData) <> 2 * SizeOf(Pointer)}
+  {$MESSAGE ERROR 'TDllData must be 8 bytes (16 on x86-64)'}
+{$IFEND}
+{$IF SizeOf(THostRecord) <> 4 * SizeOf(Pointer)}
+  {$MESSAGE ERROR 'THostRecord must be 16 bytes (32 on x86-64)'}
+{$IFEND}
 
 { The error details of a project's last request that evaluated, set before
   its result or error event fires (zemath.h, "Error details", tells every
@@ -254,15 +229,9 @@ const
   ZEMATH_CODE_HOST_EXCEPTION = 240;  { host code threw something else }
   ZEMATH_CODE_REFUSED_REQUEST = 241; { a request from inside the evaluation }
 
-{$IFDEF ZEMATH_64}
-{$IF SizeOf(TZeErrorInfo) <> 24}
-  {$MESSAGE ERROR 'TZeErrorInfo must be 24 bytes'}
+{$IF SizeOf(TZeErrorInfo) <> 2 * SizeOf(Pointer) + 8}
+  {$MESSAGE ERROR 'TZeErrorInfo must be 16 bytes (24 on x86-64)'}
 {$IFEND}
-{$ELSE}
-{$IF SizeOf(TZeErrorInfo) <> 16}
-  {$MESSAGE ERROR 'TZeErrorInfo must be 16 bytes'}
-{$IFEND}
-{$ENDIF}
 
 { The exports. Only the low 16 bits of a point index count.
   DllInit: creates the plain project; a second call starts a new one.

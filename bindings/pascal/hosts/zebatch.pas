@@ -4,12 +4,12 @@
   Each stdin line is EXPR or EXPR<TAB>VALUE (split at the first tab): EXPR
   goes to method point 1, then VALUE to method point 0, all in one project,
   and each event comes out as one line, "result X" or "error K". VALUE is
-  none, i:N, r:X, s:TEXT, a bare 32-bit integer or any other number, read
-  as zecalc reads it. --env drives the environment interface, --fpu loads
-  the x87 control word CW (hex) for each call into the library, --bits adds
-  each result's bit pattern, --why each error's position and reason (from
-  zeErrorInfo, read in the event procedure); --batch is accepted for
-  zecalc's command line.
+  none, i:N, r:X, x:BITS (a real by its 16 hex digits), s:TEXT, a bare
+  32-bit integer or any other number, read as zecalc reads it. --env
+  drives the environment interface, --fpu loads the x87 control word CW
+  (hex) for each call into the library, --bits adds each result's bit
+  pattern, --why each error's position and reason (from zeErrorInfo, read
+  in the event procedure); --batch is accepted for zecalc's command line.
 
   Built with ZEMATH_RUNTIME, it loads the library beside the executable at
   run time (exit status 2 when that fails). A bad VALUE ends the run with
@@ -176,6 +176,28 @@ begin
   end;
 end;
 
+{ Exactly 16 hex digits, in either case: a real's bit pattern. }
+function ParseBits(const S: AnsiString; out Bits: QWord): Boolean;
+var
+  I, Digit: Integer;
+begin
+  Result := False;
+  Bits := 0;
+  if Length(S) <> 16 then Exit;
+  for I := 1 to 16 do
+  begin
+    case S[I] of
+      '0'..'9': Digit := Ord(S[I]) - Ord('0');
+      'a'..'f': Digit := Ord(S[I]) - Ord('a') + 10;
+      'A'..'F': Digit := Ord(S[I]) - Ord('A') + 10;
+    else
+      Exit;
+    end;
+    Bits := (Bits shl 4) or QWord(Digit);
+  end;
+  Result := True;
+end;
+
 { An explicit prefix names the kind; without one, a decimal that fits 32
   bits signed is an integer and any other number a real. }
 function ParseHostValue(Arg: AnsiString; out V: THostValue): Boolean;
@@ -196,6 +218,11 @@ begin
   begin
     V.Kind := vkInteger;
     Exit(ParseInt32(Copy(Arg, 3, MaxInt), V.Int));
+  end;
+  if Copy(Arg, 1, 2) = 'x:' then
+  begin
+    V.Kind := vkReal;
+    Exit(ParseBits(Copy(Arg, 3, MaxInt), V.RealBits));
   end;
   if Copy(Arg, 1, 2) = 'r:' then Delete(Arg, 1, 2)
   else if ParseInt32(Arg, V.Int) then
@@ -402,7 +429,7 @@ begin
     end;
     if not ParseHostValue(Arg, Value) then
       Fail(ExitUsage, 'line ' + IntToStr(Number) + ': VALUE ''' + Arg +
-        ''' is none of: none, i:N, r:X, s:TEXT, an integer, a number');
+        ''' is none of: none, i:N, r:X, x:BITS, s:TEXT, an integer, a number');
     EventCount := 0;
     SetText(Line);
     Calculate(Value);
