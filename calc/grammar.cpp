@@ -202,8 +202,10 @@ void ParseFunction(TZEMathParse& e, double& result);
       // converted from the 32-bit integer itself: widening it to 64 bits
       // first would have the FPU read 8 bytes just written as two halves,
       // which stalls the load until the stores are done.
-      Extended n = static_cast<int32_t>(e.TokenValue);
-      Fpu(e).Store(n, result);
+      // The store is exact, so it raises nothing under any word and needs
+      // no check on any road.
+      int32_t n = static_cast<int32_t>(e.TokenValue);
+      x87::StoreInt32AsReal(n, result);
       return true;
     }
     case tokName:

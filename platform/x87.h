@@ -198,12 +198,14 @@ inline Extended RoundToIntegral(Extended x) {
 // An extended constant from an 80-bit image of its own (fldt, which cannot
 // raise). Written as a literal, a constant that a float or double holds
 // exactly is loaded by the compiler from a narrower image (flds, fldl),
-// which is a raising load.
+// which is a raising load. Volatile, so that the load stays where it is
+// used: hoisted to the start of a function, the constant would be kept on
+// its stack for the whole of it.
 template <Extended kValue>
 inline Extended Constant() {
   static constexpr Extended image = kValue;
   Extended r;
-  asm("fldt %1" : "=t"(r) : "m"(image));
+  asm volatile("fldt %1" : "=t"(r) : "m"(image));
   return r;
 }
 
