@@ -56,7 +56,9 @@ Extended InvalidOperation(const FpuSession& fpu) { return fpu.Div(0.0L, 0.0L); }
 Extended Log2(const FpuSession& fpu, Extended v) { return fpu.Yl2x(1.0L, v); }
 
 // log2(v) / log2(base), both computed here: there is no stored reciprocal.
-Extended LogBase(const FpuSession& fpu, Extended v, Extended base) {
+// speed: inline in each logarithm, as GCC inlines it with one road of the
+// operations but not with three.
+[[gnu::always_inline]] inline Extended LogBase(const FpuSession& fpu, Extended v, Extended base) {
   Extended numerator = Log2(fpu, v);
   return fpu.Div(numerator, Log2(fpu, base));
 }

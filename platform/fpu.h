@@ -89,6 +89,9 @@ namespace zemath {
 
 class FpuSession {
   enum class Mode : uint8_t { Bare, Exact, Guarded };
+  static_assert(static_cast<Mode>(FpuModeRequest::Fastest) == Mode::Bare &&
+                static_cast<Mode>(FpuModeRequest::ExactOnly) == Mode::Exact &&
+                static_cast<Mode>(FpuModeRequest::Guarded) == Mode::Guarded);
 
  public:
   // The texts up to this length take the guarded road under a word that
@@ -106,19 +109,18 @@ class FpuSession {
   // asked for. Every fault of the session ends the evaluation at exit.
   explicit FpuSession(FailureExit& exit, FpuModeRequest request = FpuModeRequest::ExactOnly,
                       size_t textLength = kUnknownLength)
-      : exactOnly_(request == FpuModeRequest::ExactOnly),
-        guardedOnly_(request == FpuModeRequest::Guarded),
-        exit_(exit) {
+      : request_(request), exit_(exit) {
     callerCw_ = x87::ControlWord();
     unmasked_ = ~callerCw_ & x87::kExceptionMasks;
     if (!unmasked_) {
       mode_ = MaskedWordMode();
       return;
     }
-    guardedRoad_ = guardedOnly_ || (request == FpuModeRequest::Fastest &&
-                                    ((unmasked_ & ~kSpeculable) != 0 || textLength <= kGuardedTextLength));
+    guardedRoad_ =
+        request == FpuModeRequest::Guarded ||
+        (request == FpuModeRequest::Fastest && ((unmasked_ & ~kSpeculable) != 0 || textLength <= kGuardedTextLength));
     uint16_t status = TakeUnmaskingWord();
-    if (guardedRoad_ || exactOnly_) return;
+    if (guardedRoad_ || request == FpuModeRequest::ExactOnly) return;
     mode_ = Mode::Bare;
     speculating_ = true;
     startFlags_ = status & kFlagBits;
@@ -174,8 +176,9 @@ class FpuSession {
   // operation with an extended result is checked with the result itself: with
   // underflow unmasked, the hardware would also fault on an exact tiny result,
   // which a masked operation does not flag.
-#define ZE_FPU_OPERATION(call, guardedCall)  \
-  if (mode_ == Mode::Bare) return x87::call; \
+#define ZE_FPU_OPERATION(call, guardedCall) \
+  if (mode_ == Mode::Bare) [[likely]]       \
+    return x87::call;                       \
   if (mode_ == Mode::Guarded) return x87::guarded::guardedCall;
   Extended Add(Extended a, Extended b) const {
     ZE_FPU_OPERATION(Add(a, b), Add(a, b, Guard()))
@@ -397,7 +400,8 @@ class FpuSession {
   // guarded here too, its guards testing no flag: the tests compare it with
   // the bare road, and the instruction counts, under a tool that models no
   // control word, count it.
-  Mode MaskedWordMode() const { return exactOnly_ ? Mode::Exact : guardedOnly_ ? Mode::Guarded : Mode::Bare; }
+  // speed: a request's value is its mode's.
+  Mode MaskedWordMode() const { return static_cast<Mode>(request_); }
   x87::Guard Guard() const { return {this, unmasked_}; }
   friend void ::zemath_guard_failed(const FpuSession* session);
   // Clears the caller-unmasked flags up (and so the pending exception) and
@@ -419,8 +423,7 @@ class FpuSession {
   uint16_t callerCw_;
   uint16_t unmasked_;         // exception flags the caller's word does not mask
   Mode mode_;                 // what each operation does
-  bool exactOnly_;            // the exact mode asked for by the evaluation
-  bool guardedOnly_;          // the guarded road asked for by the evaluation
+  FpuModeRequest request_;    // what the evaluation asked for
   bool guardedRoad_ = false;  // a word that unmasks something is run guarded, not masked
   bool masked_ = false;       // the session loaded the masked word: the caller's goes back at its end
   bool speculating_ = false;  // bare while the caller unmasks a flag
