@@ -203,9 +203,10 @@ void ParseFunction(TZEMathParse& e, double& result);
       // first would have the FPU read 8 bytes just written as two halves,
       // which stalls the load until the stores are done.
       // The store is exact, so it raises nothing under any word and needs
-      // no check on any road.
-      int32_t n = static_cast<int32_t>(e.TokenValue);
-      x87::StoreInt32AsReal(n, result);
+      // no check on any road. The value's bits are read as the signed
+      // integer where they lie (a signed and an unsigned integer of one
+      // width may name the same object).
+      x87::StoreInt32AsReal(reinterpret_cast<const int32_t&>(e.TokenValue), result);
       return true;
     }
     case tokName:
