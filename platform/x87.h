@@ -379,12 +379,24 @@ inline void StoreReal(Extended x, double& d, Guard g) {
                : "t"(x), ZE_X87_GUARD_IN(g)
                : "st", ZE_X87_GUARD_CLOBBERS);
 }
+// A load raises only for a signalling NaN (invalid) or a denormal: integer
+// code reads the real's exponent first, and a normal real, neither zero nor
+// infinite nor a NaN, is loaded with no guard (about 1 ns, where the guard
+// costs 3.6). Every other real is loaded guarded.
+// speed: the exponent read in place of a guard, for most loads.
 inline Extended LoadReal(const double& d, Guard g) {
   Extended r;
-  asm volatile(ZE_X87_ROAD("guarded") "fldl %[d]" ZE_X87_GUARD
-               : "=t"(r)
-               : [d] "m"(d), ZE_X87_GUARD_IN(g)
-               : ZE_X87_GUARD_CLOBBERS);
+  asm volatile(
+      "movl %[high], %%eax\n\t"
+      "andl $0x7FF00000, %%eax\n\t"
+      "je 2f\n\t"
+      "cmpl $0x7FF00000, %%eax\n\t"
+      "je 2f\n\t" ZE_X87_ROAD("exact_normal") "fldl %[d]\n\t"
+      "jmp 3f\n"
+      "2:\t" ZE_X87_ROAD("guarded") "fldl %[d]" ZE_X87_GUARD "\n3:"
+      : "=t"(r)
+      : [d] "m"(d), [high] "m"(reinterpret_cast<const uint32_t*>(&d)[1]), ZE_X87_GUARD_IN(g)
+      : ZE_X87_GUARD_CLOBBERS);
   return r;
 }
 inline int64_t StoreInt64(Extended x, Guard g) {

@@ -40,11 +40,17 @@ X87 = re.compile(r"^f[a-z0-9]+$")
 NOT_X87 = re.compile(r"^(femms)$")
 
 # The reasons a raising instruction may stand without a guard, each with the
-# instruction that must come right before it to prove the reason.
+# instructions that must come right before it to prove the reason, nearest
+# first: (mnemonic, operands) patterns.
 REASONS = {
     # fstp m64 of a 32-bit integer just loaded with fild m32: every such
     # integer is a 64-bit real exactly.
-    "int32": re.compile(r"^fildl$"),
+    "int32": [(r"^fildl$", r"")],
+    # fld m64 of a real whose exponent field integer code has just found to
+    # be neither 0 (zero or denormal) nor 0x7FF (infinity or NaN): a normal
+    # real, which no load raises anything for.
+    "normal": [(r"^je$", r""), (r"^cmp$", r"^\$0x7ff00000,%eax$"), (r"^je$", r""),
+               (r"^and$", r"^\$0x7ff00000,%eax$"), (r"^mov$", r",%eax$")],
 }
 
 LABEL = re.compile(r"^[0-9a-f]+ <(?P<name>.+)>:$")
@@ -159,8 +165,10 @@ def check(objdump, path):
             before = REASONS.get(reason)
             if before is None:
                 failures.append(f"{where}: unknown reason {reason}")
-            elif i == 0 or not before.match(code[i - 1][1]):
-                failures.append(f"{where}: reason {reason} not shown by the instruction before it")
+            elif i < len(before) or not all(
+                    re.match(m, code[i - 1 - k][1]) and re.search(o, code[i - 1 - k][2])
+                    for k, (m, o) in enumerate(before)):
+                failures.append(f"{where}: reason {reason} not shown by the instructions before it")
     return failures, counts
 
 
