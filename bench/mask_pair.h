@@ -1,7 +1,8 @@
-// The floor that a host word unmasking exceptions puts under every request:
-// the library masks them all for the evaluation and loads the host's word
-// back, two control-word loads that change the exception masks. The timing
-// programs time the pair alone and show the 0x1332 rows net of it.
+// The floor that a host word unmasking exceptions puts under a request that
+// speculates (a long text): the library masks them all for the evaluation
+// and loads the host's word back, two control-word loads that change the
+// exception masks. A short text runs guarded under the host's word and pays
+// no pair. The timing programs time the pair alone.
 //
 // Such a load also waits for the work before it to finish, so a request
 // beside it cannot overlap the next one as it does in a loop of requests

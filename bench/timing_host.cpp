@@ -3,8 +3,8 @@
 // every row of the benchmark's set under 0x037F, under 0x037F beside a
 // mask-changing pair of its own, and under 0x1332, and each failure row
 // beside its successful twin; given a second library file (--baseline),
-// times its doWork beside, and the mask-changing control-word pair that every
-// request under 0x1332 pays. Only the standard library's clock, so it needs
+// times its doWork beside; and the mask-changing control-word pair that a
+// speculating request under 0x1332 pays. Only the standard library's clock, so it needs
 // neither Google Benchmark nor the peer. Rounds are interleaved (each round
 // times every row once, the build under test then the baseline, then the
 // pair), and every row keeps its fastest repetition.
@@ -167,8 +167,8 @@ int Run(const std::string paths[2], int rounds) {
   const char* baseColumns = withBaseline ? " baseline | / baseline |" : "";
   const char* baseRule = withBaseline ? "--:|--:|" : "";
   std::printf(
-      "| expression | 0x037F |%s 0x1332 |%s 0x1332 / 0x037F | (0x1332 − pair) / 0x037F | 0x037F beside a pair |%s "
-      "0x1332 / beside a pair |\n|---|--:|%s--:|%s--:|--:|--:|%s--:|\n",
+      "| expression | 0x037F |%s 0x1332 |%s 0x1332 / 0x037F | 0x037F beside a pair |%s "
+      "0x1332 / beside a pair |\n|---|--:|%s--:|%s--:|--:|%s--:|\n",
       baseColumns, baseColumns, baseColumns, baseRule, baseRule, baseRule);
   size_t i = 0;
   for (const Expression& x : set) {
@@ -178,9 +178,9 @@ int Run(const std::string paths[2], int rounds) {
     std::string maskedCells = Cells(rows, withBaseline, i++);
     std::string unmaskedCells = Cells(rows, withBaseline, i++);
     std::string besideCells = Cells(rows, withBaseline, i++);
-    std::printf("| %s |%s%s %s | %s |%s %s |\n", x.name.c_str(), maskedCells.c_str(), unmaskedCells.c_str(),
-                Ratio(unmasked.best / masked.best).c_str(), Ratio((unmasked.best - pair) / masked.best).c_str(),
-                besideCells.c_str(), Ratio(unmasked.best / beside.best).c_str());
+    std::printf("| %s |%s%s %s |%s %s |\n", x.name.c_str(), maskedCells.c_str(), unmaskedCells.c_str(),
+                Ratio(unmasked.best / masked.best).c_str(), besideCells.c_str(),
+                Ratio(unmasked.best / beside.best).c_str());
   }
   std::printf(
       "\n| failing | its successful twin | control word | fail |%s twin |%s fail / twin |\n"

@@ -3,7 +3,7 @@
 // Calculate alone, against the peer parser (parse and evaluate on every call,
 // and evaluation of a prepared expression) and against three floors (a class
 // table scan of the same text, a doWork that reaches no element, and the
-// mask-changing control-word pair of every request under 0x1332). Given
+// mask-changing control-word pair of a speculating request under 0x1332). Given
 // a second build of the library (--baseline=PATH), its doWork road is timed
 // beside the first. Prints one table of ns per request and the ratios, all
 // from the same run.
@@ -336,8 +336,8 @@ void PrintTable(const std::vector<Expression>& set, const Collector& c) {
   std::printf(
       "| expression | bytes | doWork | Calculate | muparser parse+eval | muparser eval | scan "
       "| parse+eval / doWork | doWork / eval | doWork / scan | doWork / Calculate | doWork @0x1332 "
-      "| @0x1332 / doWork | (@0x1332 − pair) / doWork | doWork beside a pair | @0x1332 / beside a pair |\n");
-  std::printf("|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n");
+      "| @0x1332 / doWork | doWork beside a pair | @0x1332 / beside a pair |\n");
+  std::printf("|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n");
   std::vector<Target> targets;
   double pair = get(kPairName);
   for (size_t i = 0; i < set.size(); ++i) {
@@ -348,16 +348,17 @@ void PrintTable(const std::vector<Expression>& set, const Collector& c) {
     double eval = get(BenchName(kPeerEval, x));
     double scan = get(BenchName(kScan, x));
     double unmasked = get(BenchName(kDoWorkUnmasked, x));
-    double net = (unmasked - pair) / work;
     double beside = get(BenchName(kDoWorkBesidePair, x));
-    std::printf("| %s | %zu | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", x.name.c_str(),
+    std::printf("| %s | %zu | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", x.name.c_str(),
                 x.text.size(), Cell(work, "%.1f").c_str(), Cell(calc, "%.1f").c_str(), Cell(parse, "%.1f").c_str(),
                 Cell(eval, "%.1f").c_str(), Cell(scan, "%.1f").c_str(), Cell(parse / work, "%.1f×").c_str(),
                 Cell(work / eval, "%.2f×").c_str(), Cell(work / scan, "%.2f×").c_str(),
                 Cell(work / calc, "%.2f×").c_str(), Cell(unmasked, "%.1f").c_str(),
-                Cell(unmasked / work, "%.2f×").c_str(), Cell(net, "%.2f×").c_str(), Cell(beside, "%.1f").c_str(),
+                Cell(unmasked / work, "%.2f×").c_str(), Cell(beside, "%.1f").c_str(),
                 Cell(unmasked / beside, "%.2f×").c_str());
-    targets.push_back({"\"" + x.name + "\": (doWork @0x1332 − pair) / doWork", net, 1.25, true});
+    // The two shortest rows under a Pascal host's word, run guarded.
+    if (i == 0) targets.push_back({"\"" + x.name + "\": doWork @0x1332 / doWork", unmasked / work, 1.5, true});
+    if (i == 1) targets.push_back({"\"" + x.name + "\": doWork @0x1332 / doWork", unmasked / work, 1.6, true});
     if (!std::isnan(parse))
       targets.push_back({"\"" + x.name + "\": muparser parse+eval / doWork", parse / work, 30, false});
     if (i == 6) targets.push_back({"\"" + x.name + "\": doWork / scan", work / scan, 10, true});

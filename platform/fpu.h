@@ -94,12 +94,17 @@ class FpuSession {
                 static_cast<Mode>(FpuModeRequest::Guarded) == Mode::Guarded);
 
  public:
-  // The texts up to this length take the guarded road under a word that
-  // speculation could serve; longer ones speculate. A guard costs about
-  // 3.6 ns, the masking pair of a speculating run 120 to 150 ns: guards win
-  // below about 33 raising instructions, and a text this short rarely holds
-  // more (bench/README.md, "Under 0x1332").
-  static constexpr size_t kGuardedTextLength = 12;
+  // The texts up to this length, in bytes, take the guarded road under a
+  // word that speculation could serve; longer ones speculate. A guard costs
+  // about 3.6 ns (a load of a normal real none), the masking pair of a
+  // speculating run 120 to 150 ns, so guards win below about 35 guarded
+  // instructions. Measured on the bench's rows (bench/README.md, "Under
+  // 0x1332"): sin(%1)^2 + cos(%1)^2 (21 bytes) is 0.75 times the speculating
+  // run guarded, the 48-byte max/abs/sqrt/round 0.85 times, and the 127-byte
+  // Horner row 1.45 times, a sum of literals 4 times. 32 bytes keeps the
+  // worst short text, literals of many digits each (about five guards a
+  // digit), within about 1.4 times its speculating run.
+  static constexpr size_t kGuardedTextLength = 32;
   // A session told no text length takes its text as a long one.
   static constexpr size_t kUnknownLength = SIZE_MAX;
 
