@@ -5,6 +5,8 @@
 // _ze_Icon run with every exception masked (MaskedFpuScope): the system's
 // icon loader computes with reals, and a flag the host left pending stays the
 // host's.
+#include <memory>
+
 #include "boundary/export_guard.h"
 #include "boundary/project.h"
 #include "boundary/resource.h"
@@ -29,18 +31,21 @@ void EnvDataAdapter(TData* value, uint32_t index, void* context) {
   if (record->DataProc) record->DataProc(value, index, record->UserValue);
 }
 
+// Everything is made before anything is handed over: an allocation that
+// fails on the way releases what was made, and the host's handle is written
+// only once the record and its project exist.
 void EnvInit(TEnvHostProc eventProc, TEnvHostProc dataProc, uintptr_t userValue, THostRecord** host) {
-  auto* record = new THostRecord();
-  *host = record;
-  auto* project = new TClassDLL_8B21D88();
-  record->Project = project;
+  auto project = std::make_unique<TClassDLL_8B21D88>();
+  auto record = std::make_unique<THostRecord>();
   record->UserValue = userValue;
   record->EventProc = eventProc;
   record->DataProc = dataProc;
   TZEDLL& boundary = *project->Boundary;
-  boundary.HostContext = record;
+  boundary.HostContext = record.get();
   boundary.HostEventProc = EnvEventAdapter;
   boundary.HostDataProc = EnvDataAdapter;
+  record->Project = project.release();
+  *host = record.release();
 }
 
 }  // namespace

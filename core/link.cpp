@@ -3,6 +3,8 @@
 
 #include <mutex>
 
+#include "core/static_lock.h"
+
 namespace zemath {
 namespace {
 
@@ -12,14 +14,14 @@ void DispatchNothing(const TEventLink&, TData&) {}
 // threads while others already fire links, which read the pointer without a
 // lock: only the first creation writes it, and every later one, finding it
 // set under the same lock, orders its own thread's reads after that write.
-std::mutex dispatcherLock;
+TStaticLock dispatcherLock;
 
 }  // namespace
 
 TDispatcher LinkDispatcher = DispatchNothing;
 
 void InstallDispatcher() {
-  std::lock_guard<std::mutex> lock(dispatcherLock);
+  std::lock_guard<TStaticLock> lock(dispatcherLock);
   if (LinkDispatcher != StandardDispatcher) LinkDispatcher = StandardDispatcher;
 }
 

@@ -40,6 +40,8 @@ Module Open(const std::string& path, std::string& error) {
 }
 
 void* Symbol(Module m, const char* name) { return reinterpret_cast<void*>(GetProcAddress(m, name)); }
+
+void Close(void* m) { FreeLibrary(static_cast<Module>(m)); }
 #else
 using Module = void*;
 constexpr char kSeparators[] = "/";
@@ -59,6 +61,8 @@ Module Open(const std::string& path, std::string& error) {
 }
 
 void* Symbol(Module m, const char* name) { return dlsym(m, name); }
+
+void Close(void* m) { dlclose(m); }
 #endif
 
 }  // namespace
@@ -86,6 +90,7 @@ Library LoadLibraryFile(const std::string& path, Exports required) {
   Library lib;
   Module m = Open(path, lib.error);
   if (!m) return lib;
+  lib.module = m;
   // Each slot is one of lib's function pointers, all of pointer size.
   const struct {
     const char* name;
@@ -111,6 +116,11 @@ Library LoadLibraryFile(const std::string& path, Exports required) {
     std::memcpy(entry.slot, &p, sizeof p);
   }
   return lib;
+}
+
+void UnloadLibraryFile(Library& lib) {
+  if (lib.module) Close(lib.module);
+  lib = Library();
 }
 
 }  // namespace zemath::host

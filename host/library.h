@@ -1,7 +1,8 @@
 // A host's hold on the zemath library when it loads it at run time (dlopen /
 // LoadLibraryA) instead of linking it: the nine exports resolved by their
 // plain names. Any number of library files may be loaded side by side, each
-// into a Library of its own; none is ever unloaded.
+// into a Library of its own, which holds the file loaded until it is given
+// to UnloadLibraryFile (a copy of a Library shares its load).
 #pragma once
 
 #include <string>
@@ -11,7 +12,8 @@
 namespace zemath::host {
 
 struct Library {
-  std::string error;  // empty when the file loaded and every export was found
+  std::string error;       // empty when the file loaded and every export was found
+  void* module = nullptr;  // the loaded file (HMODULE, dlopen handle), or null
   TDllInitExport DllInit = nullptr;
   TDoWorkExport doWork = nullptr;
   TGetVarExport GetVar = nullptr;
@@ -43,5 +45,11 @@ enum class Exports { All, WithoutErrorDetails };
 // error names the file and what is wrong ("cannot load ...", "... has no
 // export NAME"), and the export pointers are not to be used.
 Library LoadLibraryFile(const std::string& path, Exports required = Exports::All);
+
+// Unloads the file (FreeLibrary, dlclose) and empties lib: no export is to
+// be called after it. Whatever the library made ends with it, so a host that
+// loads it again initialises it again. Nothing happens for a Library that
+// holds no file.
+void UnloadLibraryFile(Library& lib);
 
 }  // namespace zemath::host

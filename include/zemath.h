@@ -82,6 +82,12 @@
  *
  * Lifetimes. Nothing an initialisation makes is ever released; a second
  * DllInit starts a new project and the plain interface forgets the old one.
+ * An initialisation that fails (exhausted memory) changes nothing:
+ * _ze_DllInit writes the handle only once its project exists, and an
+ * earlier project keeps working. A host may load and unload the library
+ * any number of times (FreeLibrary, dlclose): an unload ends every project
+ * (the host initialises again after the next load) and gives back the
+ * thread-local storage the library's runtime took.
  * A TDllData handed to a plain event procedure, and what it points to, is
  * valid only during that call; so is the TData handed to an environment
  * procedure. The value whose address GetVar hands back stays valid until the

@@ -1,148 +1,24 @@
 // Requests allocate nothing: the heap allocations made while the library,
 // loaded as a host loads it, answers a thousand requests of each expression of the
 // benchmark's set through doWork, with integer and with real values, are
-// counted, and there must be none; nor for failing requests of every kind,
-// under the default host word and one that unmasks. On Linux the process's
-// malloc family is replaced by counting wrappers; on Windows, where the
-// library carries its own runtime, its imports of the allocation functions
-// are redirected. The wrappers also fail an allocation on demand: a request
-// whose allocation fails is an error, not an exception leaving the library.
+// counted (allocation_hooks.h), and there must be none; nor for failing
+// requests of every kind, under the default host word and one that unmasks.
+// A request whose allocation fails is an error, not an exception leaving the
+// library.
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstddef>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
+#include "allocation_hooks.h"
 #include "bench/expression_set.h"
 #include "host/fpu.h"
 #include "host_library.h"
 #include "zemath.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
-namespace {
-
-bool counting = false;
-bool failNext = false;  // the next allocation fails
-long allocations = 0;
-
-// Counts one allocation; false when it is to fail.
-bool Count() {
-  if (counting) ++allocations;
-  if (!failNext) return true;
-  failNext = false;
-  return false;
-}
-
-}  // namespace
-
-#ifndef _WIN32
-// glibc's own entry points, which the wrappers forward to; free needs no
-// wrapper, since every block still comes from glibc's allocator.
-extern "C" {
-void* __libc_malloc(size_t size);
-void* __libc_calloc(size_t count, size_t size);
-void* __libc_realloc(void* block, size_t size);
-void* __libc_memalign(size_t alignment, size_t size);
-
-void* malloc(size_t size) noexcept { return Count() ? __libc_malloc(size) : nullptr; }
-void* calloc(size_t count, size_t size) noexcept { return Count() ? __libc_calloc(count, size) : nullptr; }
-void* realloc(void* block, size_t size) noexcept { return Count() ? __libc_realloc(block, size) : nullptr; }
-void* memalign(size_t alignment, size_t size) noexcept { return Count() ? __libc_memalign(alignment, size) : nullptr; }
-void* aligned_alloc(size_t alignment, size_t size) noexcept {
-  return Count() ? __libc_memalign(alignment, size) : nullptr;
-}
-int posix_memalign(void** block, size_t alignment, size_t size) noexcept {
-  *block = Count() ? __libc_memalign(alignment, size) : nullptr;
-  return *block ? 0 : ENOMEM;
-}
-}  // extern "C"
-
-namespace {
-bool InstallCounters() { return true; }
-}  // namespace
-
-#else
-namespace {
-
-// Replaces the address that module imports under the name function with
-// replacement, and returns the address it had (null when it has no such
-// import).
-void* RedirectImport(HMODULE module, const char* function, void* replacement) {
-  auto* base = reinterpret_cast<BYTE*>(module);
-  auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
-  const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-  for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); d->Name; ++d) {
-    auto* name =
-        reinterpret_cast<IMAGE_THUNK_DATA*>(base + (d->OriginalFirstThunk ? d->OriginalFirstThunk : d->FirstThunk));
-    auto* slot = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
-    for (; name->u1.AddressOfData; ++name, ++slot) {
-      if (IMAGE_SNAP_BY_ORDINAL(name->u1.Ordinal)) continue;
-      auto* byName = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + name->u1.AddressOfData);
-      if (std::strcmp(reinterpret_cast<const char*>(byName->Name), function) != 0) continue;
-      DWORD protection;
-      VirtualProtect(&slot->u1.Function, sizeof slot->u1.Function, PAGE_READWRITE, &protection);
-      void* original = reinterpret_cast<void*>(slot->u1.Function);
-      slot->u1.Function = reinterpret_cast<DWORD_PTR>(replacement);
-      VirtualProtect(&slot->u1.Function, sizeof slot->u1.Function, protection, &protection);
-      return original;
-    }
-  }
-  return nullptr;
-}
-
-using MallocFn = void*(__cdecl*)(size_t);
-using CallocFn = void*(__cdecl*)(size_t, size_t);
-using ReallocFn = void*(__cdecl*)(void*, size_t);
-using HeapAllocFn = LPVOID(WINAPI*)(HANDLE, DWORD, SIZE_T);
-using HeapReAllocFn = LPVOID(WINAPI*)(HANDLE, DWORD, LPVOID, SIZE_T);
-MallocFn realMalloc;
-CallocFn realCalloc;
-ReallocFn realRealloc;
-HeapAllocFn realHeapAlloc;
-HeapReAllocFn realHeapReAlloc;
-
-void* __cdecl CountingMalloc(size_t size) { return Count() ? realMalloc(size) : nullptr; }
-void* __cdecl CountingCalloc(size_t count, size_t size) { return Count() ? realCalloc(count, size) : nullptr; }
-void* __cdecl CountingRealloc(void* block, size_t size) { return Count() ? realRealloc(block, size) : nullptr; }
-LPVOID WINAPI CountingHeapAlloc(HANDLE heap, DWORD flags, SIZE_T size) {
-  return Count() ? realHeapAlloc(heap, flags, size) : nullptr;
-}
-LPVOID WINAPI CountingHeapReAlloc(HANDLE heap, DWORD flags, LPVOID block, SIZE_T size) {
-  return Count() ? realHeapReAlloc(heap, flags, block, size) : nullptr;
-}
-
-template <class Fn>
-void Redirect(HMODULE module, const char* function, Fn replacement, Fn& original) {
-  original = reinterpret_cast<Fn>(RedirectImport(module, function, reinterpret_cast<void*>(replacement)));
-}
-
-// The library's allocation imports, each redirected at most once. True when
-// the library imports malloc and HeapAlloc: the two it allocates with.
-bool InstallCounters() {
-  static bool installed = [] {
-    HMODULE library = GetModuleHandleA("zemath.dll");
-    if (!library) return false;
-    Redirect(library, "malloc", &CountingMalloc, realMalloc);
-    Redirect(library, "calloc", &CountingCalloc, realCalloc);
-    Redirect(library, "realloc", &CountingRealloc, realRealloc);
-    Redirect(library, "HeapAlloc", &CountingHeapAlloc, realHeapAlloc);
-    Redirect(library, "HeapReAlloc", &CountingHeapReAlloc, realHeapReAlloc);
-    return realMalloc != nullptr && realHeapAlloc != nullptr;
-  }();
-  return installed;
-}
-
-}  // namespace
-#endif
-
 namespace {
 
 using zemath::bench::Expression;
+using zemath::test::AllocationWindow;
 using zemath::test::Lib;
 
 struct Events {
@@ -162,23 +38,12 @@ void ZEMATH_CDECL OnEvent(TDllData* data, uint32_t index, uintptr_t) {
   }
 }
 
-// The allocations made by the requests that run while the object lives.
-class AllocationWindow {
- public:
-  AllocationWindow() {
-    allocations = 0;
-    counting = true;
-  }
-  ~AllocationWindow() { counting = failNext = false; }
-  long Made() const { return allocations; }
-};
-
 class Allocations : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(Lib().error, "");
     Lib().DllInit(OnEvent, nullptr, 0);
-    ASSERT_TRUE(InstallCounters());
+    ASSERT_TRUE(zemath::test::HookLibraryAllocations(Lib()));
     events = Events();
   }
 
@@ -273,8 +138,7 @@ TEST_F(Allocations, ALongTokenWithoutMemoryIsAnError) {
     events = Events();
     long n;
     {
-      AllocationWindow window;
-      failNext = true;  // the token's block, if it needs one
+      AllocationWindow window(1);  // the token's block, if it needs one
       Lib().doWork(&request, 0);
       n = window.Made();
     }

@@ -117,6 +117,19 @@ begin
 end;
 
 { "0x1332" or "1332": one to four hex digits. }
+{ The value of a hex digit, in either case. }
+function HexDigit(C: AnsiChar; out Digit: Integer): Boolean;
+begin
+  Result := True;
+  case C of
+    '0'..'9': Digit := Ord(C) - Ord('0');
+    'a'..'f': Digit := Ord(C) - Ord('a') + 10;
+    'A'..'F': Digit := Ord(C) - Ord('A') + 10;
+  else
+    Result := False;
+  end;
+end;
+
 function ParseControlWord(S: AnsiString; out W: Word): Boolean;
 var
   I, Digit: Integer;
@@ -127,13 +140,7 @@ begin
   if (Length(S) = 0) or (Length(S) > 4) then Exit;
   for I := 1 to Length(S) do
   begin
-    case S[I] of
-      '0'..'9': Digit := Ord(S[I]) - Ord('0');
-      'a'..'f': Digit := Ord(S[I]) - Ord('a') + 10;
-      'A'..'F': Digit := Ord(S[I]) - Ord('A') + 10;
-    else
-      Exit;
-    end;
+    if not HexDigit(S[I], Digit) then Exit;
     W := W * 16 + Digit;
   end;
   Result := True;
@@ -186,13 +193,7 @@ begin
   if Length(S) <> 16 then Exit;
   for I := 1 to 16 do
   begin
-    case S[I] of
-      '0'..'9': Digit := Ord(S[I]) - Ord('0');
-      'a'..'f': Digit := Ord(S[I]) - Ord('a') + 10;
-      'A'..'F': Digit := Ord(S[I]) - Ord('A') + 10;
-    else
-      Exit;
-    end;
+    if not HexDigit(S[I], Digit) then Exit;
     Bits := (Bits shl 4) or QWord(Digit);
   end;
   Result := True;
