@@ -12,7 +12,8 @@
 #     build/baseline-src) against the working tree's, for linux-i386 and
 #     mingw-i686, both driven by the working tree's zecalc (--lib), so that
 #     its options serve an older library too: a change keeps every result,
-#     every failure's details and every request's flags. A developer tool.
+#     every failure's details and every request's flags, but for one change
+#     of flags counted apart (only_listed_changes). A developer tool.
 #   scripts/compare_builds.sh --widths [COUNT]         (default COUNT: 30000)
 #     The working tree's four builds, each its own zecalc and library (a
 #     .exe under its wine), linux-x86_64, mingw-i686 and mingw-x86_64 each
@@ -29,7 +30,12 @@ if [[ $# -lt 1 || $# -gt 2 ]]; then
   echo "$usage" >&2
   exit 64
 fi
-words=(0x037F 0x027F 0x007F 0x1332 0x1322 0x0F7F 0x077F 0x0B7F)  # 0x007F: 24-bit precision
+# 0x007F: 24-bit precision; 0x1330 unmasks denormal too, 0x1032 and 0x1232
+# are 0x1332 at 24 and 53 bits, 0x1732 and 0x1F32 round down and toward
+# zero, 0x135F unmasks precision alone.
+# ZEMATH_COMPARE_WORDS replaces the list (scripts/sweep.sh gives every word).
+default_words="0x037F 0x027F 0x007F 0x1332 0x1322 0x0F7F 0x077F 0x0B7F 0x1330 0x1032 0x1232 0x1732 0x1F32 0x135F"
+read -r -a words <<<"${ZEMATH_COMPARE_WORDS:-$default_words}"
 
 zemath_require cmake ninja-build g++-multilib g++-mingw-w64-i686 googletest wine wine32:i386 python3
 wine cmd /c exit >/dev/null 2>&1 || true
@@ -74,6 +80,26 @@ zecalc() {
   esac
 }
 
+# Whether every line where two outputs differ is a change of flags that
+# running under the caller's own word makes on purpose: a request that fails
+# with overflow or underflow leaves the precision flag down where the masked
+# unit raised it with the fault (the faulting operation is not completed, so
+# not rounded). Only a comparison against a revision meets it.
+only_listed_changes() {
+  awk 'NR == FNR { a[FNR] = $0; next }
+       a[FNR] != $0 {
+         b = a[FNR]; w = $0
+         if (w !~ /^error 1 at [0-9]+: Floating point (overflow|underflow) flags 0x[0-9A-F][0-9A-F]$/) exit 1
+         fb = substr(b, length(b) - 1); fw = substr(w, length(w) - 1)
+         if (substr(b, 1, length(b) - 2) != substr(w, 1, length(w) - 2)) exit 1
+         vb = index("0123456789ABCDEF", substr(fb, 1, 1)) * 16 + index("0123456789ABCDEF", substr(fb, 2, 1))
+         vw = index("0123456789ABCDEF", substr(fw, 1, 1)) * 16 + index("0123456789ABCDEF", substr(fw, 2, 1))
+         if (vb - vw != 32 || int(vw / 32) % 2 != 0) exit 1
+         listed++
+       }
+       END { print listed + 0 }' "$1" "$2"
+}
+
 # The first three lines where two outputs differ, with their requests.
 show_differences() {
   local baseline=$1 working=$2 n
@@ -91,7 +117,7 @@ show_differences() {
 # compare BASE_PRESET BASE_TREE PRESET TREE: every word and interface, one
 # line each; differing counts the combinations that differ. The baseline's
 # output for a word and interface is made once.
-differing=0 combinations=0
+differing=0 combinations=0 listed=0
 compare() {
   local base_preset=$1 base_tree=$2 preset=$3 tree=$4 cw interface args name base work
   local base_status work_status lines
@@ -116,6 +142,9 @@ compare() {
         differing=$((differing + 1))
       elif cmp -s "$base" "$work"; then
         printf '%s same       %s lines\n' "$name" "$lines"
+      elif [[ -z $widths ]] && changes=$(only_listed_changes "$base" "$work"); then
+        printf '%s same       %s lines, %s with the precision flag of a fault down\n' "$name" "$lines" "$changes"
+        listed=$((listed + changes))
       else
         printf '%s DIFFERENT  %s lines\n' "$name" "$lines"
         show_differences "$base" "$work"
@@ -126,7 +155,9 @@ compare() {
 }
 
 extra=(--why --status) # each failure's code, position and reason, and each request's flags too
+widths=
 if [[ $1 == --widths ]]; then
+  widths=1
   generated=${2:-30000}
   zemath_require g++-mingw-w64-x86-64-posix
   . scripts/wine64_setup.sh
@@ -166,5 +197,5 @@ else
   done
 fi
 
-echo "$differing of $combinations combinations differ; ${SECONDS}s"
+echo "$differing of $combinations combinations differ; $listed requests with the precision flag of a fault down; ${SECONDS}s"
 [[ $differing -eq 0 ]]
