@@ -12,8 +12,9 @@
 #     build/baseline-src) against the working tree's, for linux-i386 and
 #     mingw-i686, both driven by the working tree's zecalc (--lib), so that
 #     its options serve an older library too: a change keeps every result,
-#     every failure's details and every request's flags, but for one change
-#     of flags counted apart (only_listed_changes). A developer tool.
+#     every failure's details and every request's flags, but for the flags
+#     that a fault under the caller's own word leaves down, counted apart
+#     (only_listed_changes). A developer tool.
 #   scripts/compare_builds.sh --widths [COUNT]         (default COUNT: 30000)
 #     The working tree's four builds, each its own zecalc and library (a
 #     .exe under its wine), linux-x86_64, mingw-i686 and mingw-x86_64 each
@@ -82,19 +83,23 @@ zecalc() {
 
 # Whether every line where two outputs differ is a change of flags that
 # running under the caller's own word makes on purpose: a request that fails
-# with overflow or underflow leaves the precision flag down where the masked
-# unit raised it with the fault (the faulting operation is not completed, so
-# not rounded). Only a comparison against a revision meets it.
+# with overflow or underflow (a denormal operand's fault included) may leave
+# the precision and underflow flags down where the masked unit raised them
+# with the fault, since an operation that faults unmasked is not completed.
+# Only a comparison against a revision meets it. Prints how many lines.
 only_listed_changes() {
-  awk 'NR == FNR { a[FNR] = $0; next }
+  awk 'function hex(t) { return index("0123456789ABCDEF", substr(t, 1, 1)) * 16 + index("0123456789ABCDEF", substr(t, 2, 1)) - 17 }
+       NR == FNR { a[FNR] = $0; next }
        a[FNR] != $0 {
          b = a[FNR]; w = $0
          if (w !~ /^error 1 at [0-9]+: Floating point (overflow|underflow) flags 0x[0-9A-F][0-9A-F]$/) exit 1
-         fb = substr(b, length(b) - 1); fw = substr(w, length(w) - 1)
          if (substr(b, 1, length(b) - 2) != substr(w, 1, length(w) - 2)) exit 1
-         vb = index("0123456789ABCDEF", substr(fb, 1, 1)) * 16 + index("0123456789ABCDEF", substr(fb, 2, 1))
-         vw = index("0123456789ABCDEF", substr(fw, 1, 1)) * 16 + index("0123456789ABCDEF", substr(fw, 2, 1))
-         if (vb - vw != 32 || int(vw / 32) % 2 != 0) exit 1
+         vb = hex(substr(b, length(b) - 1)); vw = hex(substr(w, length(w) - 1))
+         for (bit = 1; bit < 64; bit *= 2) {
+           inb = int(vb / bit) % 2; inw = int(vw / bit) % 2
+           if (inw && !inb) exit 1                  # a flag the baseline did not raise
+           if (inb && !inw && bit != 16 && bit != 32) exit 1  # down, but not underflow or precision
+         }
          listed++
        }
        END { print listed + 0 }' "$1" "$2"
@@ -143,7 +148,7 @@ compare() {
       elif cmp -s "$base" "$work"; then
         printf '%s same       %s lines\n' "$name" "$lines"
       elif [[ -z $widths ]] && changes=$(only_listed_changes "$base" "$work"); then
-        printf '%s same       %s lines, %s with the precision flag of a fault down\n' "$name" "$lines" "$changes"
+        printf '%s same       %s lines, %s with flags of a fault down\n' "$name" "$lines" "$changes"
         listed=$((listed + changes))
       else
         printf '%s DIFFERENT  %s lines\n' "$name" "$lines"
@@ -197,5 +202,5 @@ else
   done
 fi
 
-echo "$differing of $combinations combinations differ; $listed requests with the precision flag of a fault down; ${SECONDS}s"
+echo "$differing of $combinations combinations differ; $listed requests with flags of a fault down; ${SECONDS}s"
 [[ $differing -eq 0 ]]
