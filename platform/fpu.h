@@ -12,8 +12,12 @@
 //   - Bare, when the caller's word masks every exception (a C host's
 //     0x037F): the instructions alone, since no flag can fail, and the word
 //     is never loaded.
-//   - Guarded, under a word that unmasks something: the evaluation runs
-//     under that word as it stands, with no load of the control word, and
+//   - Guarded, under a word that unmasks something, for a text of up to
+//     kGuardedTextLength bytes, and at any length where the word unmasks
+//     underflow, precision or denormal (which a masked unit does not flag
+//     reliably: an exact tiny result raises nothing there, and a denormal
+//     may be flagged by a move on one road and not on another): the
+//     evaluation runs under that word as it stands, with no load of the control word, and
 //     each raising instruction is followed in its own statement by a
 //     non-waiting status read and a test (platform/x87.h); a flag the word
 //     unmasks leaves for the failure road there, before it can trap. The
