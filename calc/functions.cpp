@@ -24,27 +24,33 @@ using x87::Order;
 // about 2.35e-16 below e. It is not the extended real nearest to e.
 constexpr Extended kE = 0xADF85458A2BB465Dp-62L;
 
-// fsin, fcos and fptan reduce only arguments below 2^63 in magnitude; beyond,
-// they leave the operand unchanged and raise nothing, so the range rules are
-// applied before the instruction.
+// Constants of the formulas, loaded with x87::Constant.
+constexpr Extended kTwo = 2.0L;
+constexpr Extended kTen = 10.0L;
+
 // The 64-bit reals 1.0 and -1.0, written as bit patterns: a real written
 // with a literal is stored through the FPU (fld1, fstp m64).
 constexpr uint64_t kOneBits = 0x3FF0000000000000ull;
 constexpr uint64_t kMinusOneBits = 0xBFF0000000000000ull;
 
+// fsin, fcos and fptan reduce only arguments below 2^63 in magnitude; beyond,
+// they leave the operand unchanged and raise nothing, so the range rules are
+// applied before the instruction.
 constexpr Extended kReductionLimit = 0x1p63L;
+constexpr Extended kMinusReductionLimit = -kReductionLimit;
 constexpr Extended kInfinity = std::numeric_limits<Extended>::infinity();
+constexpr Extended kMinusInfinity = -kInfinity;
 
 // |a| >= 2^63, infinities included; a NaN is not beyond.
 bool BeyondReduction(const FpuSession& fpu, Extended a) {
-  Order above = fpu.CompareUnordered(a, x87::Constant<kReductionLimit>());
-  Order below = fpu.CompareUnordered(a, x87::Constant<-kReductionLimit>());
+  Order above = fpu.CompareUnordered(a, x87::Constant(kReductionLimit));
+  Order below = fpu.CompareUnordered(a, x87::Constant(kMinusReductionLimit));
   return above == Order::Greater || above == Order::Equal || below == Order::Less || below == Order::Equal;
 }
 
 bool IsInfinite(const FpuSession& fpu, Extended a) {
-  return fpu.CompareUnordered(a, x87::Constant<kInfinity>()) == Order::Equal ||
-         fpu.CompareUnordered(a, x87::Constant<-kInfinity>()) == Order::Equal;
+  return fpu.CompareUnordered(a, x87::Constant(kInfinity)) == Order::Equal ||
+         fpu.CompareUnordered(a, x87::Constant(kMinusInfinity)) == Order::Equal;
 }
 
 // The default NaN of an invalid operation, raised as an instruction would
@@ -137,21 +143,21 @@ void Atan(const FpuSession& fpu, double& x, const double& y, const double& k) {
 void Ch(const FpuSession& fpu, double& x, const double&, const double&) {
   Extended c = StoredExp(fpu, fpu.Load(x));
   Extended sum = fpu.Add(c, fpu.Div(1.0L, c));
-  fpu.Store(fpu.Div(sum, x87::Constant<2.0L>()), x);
+  fpu.Store(fpu.Div(sum, x87::Constant(kTwo)), x);
 }
 void Sh(const FpuSession& fpu, double& x, const double&, const double&) {
   Extended c = StoredExp(fpu, fpu.Load(x));
   Extended difference = fpu.Sub(c, fpu.Div(1.0L, c));
-  fpu.Store(fpu.Div(difference, x87::Constant<2.0L>()), x);
+  fpu.Store(fpu.Div(difference, x87::Constant(kTwo)), x);
 }
 // (c - 1) / (c + 1) and (c + 1) / (c - 1), c = e^(2x) as a 64-bit real.
 void Th(const FpuSession& fpu, double& x, const double&, const double&) {
-  Extended c = StoredExp(fpu, fpu.Mul(x87::Constant<2.0L>(), fpu.Load(x)));
+  Extended c = StoredExp(fpu, fpu.Mul(x87::Constant(kTwo), fpu.Load(x)));
   Extended numerator = fpu.Sub(c, 1.0L);
   fpu.Store(fpu.Div(numerator, fpu.Add(c, 1.0L)), x);
 }
 void Cth(const FpuSession& fpu, double& x, const double&, const double&) {
-  Extended c = StoredExp(fpu, fpu.Mul(x87::Constant<2.0L>(), fpu.Load(x)));
+  Extended c = StoredExp(fpu, fpu.Mul(x87::Constant(kTwo), fpu.Load(x)));
   Extended numerator = fpu.Add(c, 1.0L);
   fpu.Store(fpu.Div(numerator, fpu.Sub(c, 1.0L)), x);
 }
@@ -160,25 +166,25 @@ void Cth(const FpuSession& fpu, double& x, const double&, const double&) {
 void ArcCh(const FpuSession& fpu, double& x, const double&, const double&) {
   Extended v = fpu.Load(x);
   Extended root = fpu.Sqrt(fpu.Sub(fpu.Mul(v, v), 1.0L));
-  fpu.Store(LogBase(fpu, fpu.Add(v, root), x87::Constant<kE>()), x);
+  fpu.Store(LogBase(fpu, fpu.Add(v, root), x87::Constant(kE)), x);
 }
 void ArcSh(const FpuSession& fpu, double& x, const double&, const double&) {
   Extended v = fpu.Load(x);
   Extended root = fpu.Sqrt(fpu.Add(fpu.Mul(v, v), 1.0L));
-  fpu.Store(LogBase(fpu, fpu.Add(v, root), x87::Constant<kE>()), x);
+  fpu.Store(LogBase(fpu, fpu.Add(v, root), x87::Constant(kE)), x);
 }
 // ln((1 + x) / (1 - x)) / 2 and ln((x + 1) / (x - 1)) / 2.
 void ArcTh(const FpuSession& fpu, double& x, const double&, const double&) {
   Extended v = fpu.Load(x);
   Extended numerator = fpu.Add(1.0L, v);
   Extended ratio = fpu.Div(numerator, fpu.Sub(1.0L, v));
-  fpu.Store(fpu.Div(LogBase(fpu, ratio, x87::Constant<kE>()), x87::Constant<2.0L>()), x);
+  fpu.Store(fpu.Div(LogBase(fpu, ratio, x87::Constant(kE)), x87::Constant(kTwo)), x);
 }
 void ArcCth(const FpuSession& fpu, double& x, const double&, const double&) {
   Extended v = fpu.Load(x);
   Extended numerator = fpu.Add(v, 1.0L);
   Extended ratio = fpu.Div(numerator, fpu.Sub(v, 1.0L));
-  fpu.Store(fpu.Div(LogBase(fpu, ratio, x87::Constant<kE>()), x87::Constant<2.0L>()), x);
+  fpu.Store(fpu.Div(LogBase(fpu, ratio, x87::Constant(kE)), x87::Constant(kTwo)), x);
 }
 
 // The logarithm of the second argument to the base given by the first.
@@ -187,7 +193,7 @@ void Log(const FpuSession& fpu, double& x, const double& y, const double&) {
   fpu.Store(LogBase(fpu, fpu.Load(y), base), x);
 }
 void Lg(const FpuSession& fpu, double& x, const double&, const double&) {
-  fpu.Store(LogBase(fpu, fpu.Load(x), x87::Constant<10.0L>()), x);
+  fpu.Store(LogBase(fpu, fpu.Load(x), x87::Constant(kTen)), x);
 }
 void Ln(const FpuSession& fpu, double& x, const double&, const double&) { fpu.Store(LogBase(fpu, fpu.Load(x), kE), x); }
 void Exp(const FpuSession& fpu, double& x, const double&, const double&) { fpu.Store(ExpReal(fpu, fpu.Load(x)), x); }

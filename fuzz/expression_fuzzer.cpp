@@ -4,11 +4,14 @@
 // to a host side that answers with every kind of value (arrays and matrices
 // through real accessors), and that even sends the element a request from
 // inside its evaluation or loads a control word of its own. Every input runs
-// twice, on the fastest road (bare, speculating with an exact replay where
-// the host unmasks invalid, zero-divide or overflow) and in the exact mode
-// forced on, and the two must look the same to the host: what the outputs
-// fire, the data requests, the element's results and the host's control
-// word and exception flags afterwards.
+// three times, on the fastest road (bare; where the host unmasks something,
+// guarded for a short text, or speculating with an exact replay), on the
+// guarded road forced on, and in the exact mode forced on, and the three
+// must look the same to the host: what the outputs fire, the data requests,
+// the element's results and the host's control word and exception flags
+// afterwards, but for the underflow and precision flags of a request that
+// fails with overflow or underflow, which a fault under the host's own word
+// leaves down (the faulting operation is not completed).
 //
 // Input: cw(2) flags(1) kind(1) payload(8) default(8) answers(1) text(rest)
 //   flags: bit 0 RealResult, bit 1 degrees, bit 2 argument links connected,
@@ -25,6 +28,7 @@
 #include "core/link.h"
 #include "core/text.h"
 #include "fuzz_host.h"
+#include "platform/error_codes.h"
 
 namespace zemath::fuzz {
 namespace {
@@ -41,9 +45,9 @@ struct Harness {
   TData last;
   TArrayAccessor array{};
   TMatrixAccessor matrix{};
-  TEventLink forwardTo{};  // where a forwarding answer sends the value on
-  bool exact = false;      // the road of this run: the exact mode forced on
-  std::string trace;       // what the host saw, to compare the two roads
+  TEventLink forwardTo{};                         // where a forwarding answer sends the value on
+  FpuModeRequest road = FpuModeRequest::Fastest;  // the road of this run
+  std::string trace;                              // what the host saw, to compare the two roads
 } H;
 
 // Appends one observation to the trace.
@@ -172,13 +176,17 @@ void Calculate(TZEMathParse& e, TData& request) {
   TData before = request;  // the request is only read
   H.results = H.errors = 0;
   LoadControlWord(H.cw);
-  if (H.exact)
+  if (H.road == FpuModeRequest::ExactOnly)
     TZEMathParse::CalculateIn<FpuModeRequest::ExactOnly>(&e, &request, 0);
+  else if (H.road == FpuModeRequest::Guarded)
+    TZEMathParse::CalculateIn<FpuModeRequest::Guarded>(&e, &request, 0);
   else
     TZEMathParse::Calculate(&e, &request, 0);
   CheckHostFpu(H.cw, "after Calculate");
-  Note("after",
-       HostControlWord() | uint64_t{HostStatusWord() & 0xFFu} << 16 | uint64_t{static_cast<uint16_t>(e.Pos)} << 32,
+  uint16_t flags = HostStatusWord() & 0xFFu;
+  uint8_t code = e.LastFailure.Reason ? e.LastFailure.Code : 0;
+  if (code == errOverflow || code == errUnderflow) flags &= ~(H.cw & 0x30);  // underflow and precision, masked
+  Note("after", HostControlWord() | uint64_t{flags} << 16 | uint64_t{static_cast<uint16_t>(e.Pos)} << 32,
        RealBitsOf(e.LastResult) ^ RealBitsOf(e.DefaultValue) * 3);
   LoadControlWord(0x037F);
 
@@ -205,8 +213,8 @@ struct Setup {
 };
 
 // One run of the input on one road, from a fresh element and host side.
-std::string RunRoad(const Setup& in, bool exact) {
-  H.exact = exact;
+std::string RunRoad(const Setup& in, FpuModeRequest road) {
+  H.road = road;
   H.trace.clear();
   H.cw = in.cw;
   H.payload = in.payload;
@@ -261,11 +269,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   setup.answers = in.Byte();
   setup.text = in.Rest();
 
-  std::string fastest = RunRoad(setup, false);
-  std::string exact = RunRoad(setup, true);
-  if (fastest != exact) {
-    std::fprintf(stderr, "fastest road:\n%sexact mode:\n%s", fastest.c_str(), exact.c_str());
-    Fail("the fastest road and the exact mode differ", setup.cw);
+  std::string fastest = RunRoad(setup, FpuModeRequest::Fastest);
+  std::string guarded = RunRoad(setup, FpuModeRequest::Guarded);
+  std::string exact = RunRoad(setup, FpuModeRequest::ExactOnly);
+  if (fastest != exact || guarded != exact) {
+    std::fprintf(stderr, "fastest road:\n%sguarded road:\n%sexact mode:\n%s", fastest.c_str(), guarded.c_str(),
+                 exact.c_str());
+    Fail("the roads differ", setup.cw);
   }
   return 0;
 }

@@ -411,7 +411,7 @@ class FpuSession {
   // control word, count it.
   // speed: a request's value is its mode's.
   Mode MaskedWordMode() const { return static_cast<Mode>(request_); }
-  x87::Guard Guard() const { return {this, unmasked_}; }
+  x87::Guard Guard() const { return {this, &unmasked_}; }
   friend void ::zemath_guard_failed(const FpuSession* session);
   // Clears the caller-unmasked flags up (and so the pending exception) and
   // keeps them for FailOnPendingFlag.

@@ -17,6 +17,7 @@ namespace zemath::number_text {
 
 // The extended value nearest to one tenth: 0xCCCCCCCCCCCCCCCD * 2^-67.
 inline constexpr Extended kOneTenth = 0xCCCCCCCCCCCCCCCDp-67L;
+inline constexpr Extended kTen = 10.0L;
 
 // The digits' values and character codes as constants of the extended
 // format: loaded from the constant data, where converting the integer would
@@ -77,9 +78,9 @@ template <class Ops>
   for (;; ++p) {
     if (p == end) return;
     if (IsDigit(*p))  // v * 10 + code - 48, left to right
-      ops.Store(
-          ops.Sub(ops.Add(ops.Mul(ops.Load(v), x87::Constant<10.0L>()), kDigitCode[*p - '0']), x87::Constant<48.0L>()),
-          v);
+      ops.Store(ops.Sub(ops.Add(ops.Mul(ops.Load(v), x87::Constant(kTen)), kDigitCode[*p - '0']),
+                        x87::Constant(kDigitCode[0])),
+                v);
     else if (*p == '.')
       break;
     else if (IsExponentLetter(*p))
@@ -101,7 +102,7 @@ fraction:
   return;
 exponent : {
   int32_t n = TextToInt(std::string_view(p + 1, static_cast<size_t>(end - p - 1)));
-  fpu.Store(fpu.Mul(fpu.Load(v), IntegerPower(fpu, x87::Constant<10.0L>(), n)), v);
+  fpu.Store(fpu.Mul(fpu.Load(v), IntegerPower(fpu, x87::Constant(kTen), n)), v);
 }
 }
 

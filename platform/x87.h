@@ -62,14 +62,16 @@ namespace x87 {
 // skipped when none is up.
 #define ZE_X87_GUARD "\n\tfnstsw %%ax\n\ttestw %[zeUnmasked], %%ax\n\tje 1f\n\t" ZE_X87_FAIL "\n1:"
 // The operands of the guard, after a statement's own; eax is the status.
-#define ZE_X87_GUARD_IN(g) [zeUnmasked] "rm"((g).unmasked), [zeSession] "rm"((g).session)
+// Both are read where they lie, in the session, so that no copy of them
+// takes a stack slot of its own at each guarded instruction.
+#define ZE_X87_GUARD_IN(g) [zeUnmasked] "m"(*(g).unmasked), [zeSession] "r"((g).session)
 #define ZE_X87_GUARD_CLOBBERS "ax", "memory"
 
 // What a guarded instruction needs: the flags the caller's word unmasks, and
 // the session whose failure road takes them.
 struct Guard {
   const void* session;
-  uint16_t unmasked;
+  const uint16_t* unmasked;
 };
 
 // Control word fields.
@@ -195,15 +197,13 @@ inline Extended RoundToIntegral(Extended x) {
   return x;
 }
 
-// An extended constant from an 80-bit image of its own (fldt, which cannot
-// raise). Written as a literal, a constant that a float or double holds
-// exactly is loaded by the compiler from a narrower image (flds, fldl),
-// which is a raising load. Volatile, so that the load stays where it is
-// used: hoisted to the start of a function, the constant would be kept on
-// its stack for the whole of it.
-template <Extended kValue>
-inline Extended Constant() {
-  static constexpr Extended image = kValue;
+// An extended constant from its own 80-bit image, a constexpr variable
+// (fldt, which cannot raise). Written as a literal, a constant that a float
+// or double holds exactly is loaded by the compiler from a narrower image
+// (flds, fldl), which is a raising load. Volatile, so that the load stays
+// where it is used: hoisted to the start of a function, the constant would
+// be kept on its stack for the whole of it.
+inline Extended Constant(const Extended& image) {
   Extended r;
   asm volatile("fldt %1" : "=t"(r) : "m"(image));
   return r;

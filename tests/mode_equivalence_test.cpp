@@ -10,10 +10,10 @@
 // note of each request that its receivers and the host read (the host's
 // error details), and the control word and every exception flag the host
 // reads afterwards, but for one difference the hardware makes: a request that
-// fails with overflow or underflow under the caller's own word may leave the
-// precision flag down where the masked unit raised it with the fault (an
-// operation or store that faults unmasked is not completed and so not
-// rounded). The exact mode runs a second time with every link fired
+// fails with overflow or underflow (a denormal operand's fault included)
+// under the caller's own word may leave the underflow and precision flags
+// down where the masked unit raised them with the fault (an operation or
+// store that faults unmasked is not completed). The exact mode runs a second time with every link fired
 // through a dispatcher that is not the standard one, so that the firings'
 // own short road (the standard dispatcher's first step taken at the firing
 // site) is compared with the dispatcher's too.
@@ -124,7 +124,7 @@ class Host {
     uint16_t sw = test::HostStatusWord();
     test::SetHostControlWord(0x037F);
     uint8_t code = e.LastFailure.Reason ? e.LastFailure.Code : 0;
-    if ((code == errOverflow || code == errUnderflow) && (cw & x87::kPrecision)) sw &= ~x87::kPrecision;
+    if (code == errOverflow || code == errUnderflow) sw &= ~(cw & (x87::kUnderflow | x87::kPrecision));
     trace += " cw " + Hex(after) + " flags " + Hex(sw & 0xFF) + " last " + Hex(BitsOf(e.LastResult)) + " default " +
              Hex(BitsOf(e.DefaultValue)) + " pos " + std::to_string(e.Pos) + (e.Running ? " busy" : "") + Note(e) +
              "\n";
