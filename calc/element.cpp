@@ -158,7 +158,7 @@ void ZEMATH_REGISTER TZEMathParse::CalculateIn(void* target, TData* data, uint16
   // caught and reported as error kind 1, or as the kind of the library's
   // error object, but for the unwinding of a cancelled thread, which must go
   // on. A speculating run that found a flag up the caller unmasks is run
-  // again exactly, from the state before it.
+  // again on the guarded road, from the state before it.
   // speed (step 2): all of it in the handler itself, so a request makes no
   // call for its own steps (bench/README.md, "The shape of the sum and of
   // the handler").
@@ -204,7 +204,7 @@ void ZEMATH_REGISTER TZEMathParse::CalculateIn(void* target, TData* data, uint16
     if (outcome != Outcome::Replay && !ev.Fpu.SpeculationFailed()) break;
     ev.Fpu.Rewind();
     before.PutBack(e);
-    mode = FpuModeRequest::ExactOnly;
+    mode = FpuModeRequest::Guarded;  // the replay: under the caller's own word, to the fault
   }
   if (outcome == Outcome::Completed) {
     if (e.RealResult)

@@ -30,12 +30,14 @@
 //     the flags are read at a few points (before a call out of the element,
 //     at the end, on every road that reports a failure). A flag the caller
 //     unmasks found up there means the evaluation is run again from the
-//     start in the exact mode. The two loads of the word cost 120 to 150 ns,
-//     less than the guards of a text with many operations.
-//   - Exact: masked, with the flags tested after each operation; the replay
-//     of a failed speculation, and the tests' reference for the other roads.
-//     It tests the result itself where underflow is unmasked, since a masked
-//     unit does not flag an exact tiny result.
+//     start on the guarded road. The two loads of the word cost 120 to 150
+//     ns, less than the guards of a text with many operations.
+//   - Exact: masked, with the flags tested after each operation. No request
+//     of a host takes it: it stays as the tests' reference for the other
+//     roads (FpuModeRequest::ExactOnly), since it computes each flag's
+//     meaning by a road of its own. It tests the result itself where
+//     underflow is unmasked, since a masked unit does not flag an exact tiny
+//     result.
 //
 // A flag the caller's word unmasks may already be up when the session starts
 // (a host that raised it under a masked word, then unmasked it without
@@ -47,10 +49,11 @@
 //
 // Host code (a link handler, an accessor entry) runs under the caller's own
 // word (HostCall). The word it leaves is the caller's from then on: the
-// session decides its mode again, and a flag up that the word unmasks is
-// cleared and becomes the evaluation's fault. A speculating run checks
-// before host code starts and is exact from then on, since what has left the
-// element cannot be taken back.
+// session decides its mode again (guarded where that word unmasks
+// something, bare where it masks everything), and a flag up that the word
+// unmasks is cleared and becomes the evaluation's fault. A speculating run
+// checks before host code starts and speculates no more, since what has left
+// the element cannot be taken back.
 //
 // A failure may jump through this file's frames: see the jump rule in
 // platform/failure.h.
@@ -112,10 +115,11 @@ class FpuSession {
   // A session told no text length takes its text as a long one.
   static constexpr size_t kUnknownLength = SIZE_MAX;
 
-  // Saves the caller's control word and loads it with all exceptions masked.
-  // A word that masks them all already (the usual one) is left as it is, and
-  // so nothing needs loading back either. Exact unless the fastest mode is
-  // asked for. Every fault of the session ends the evaluation at exit.
+  // Takes the caller's control word and decides the road (see above): a word
+  // that masks every exception (the usual one) is left as it is, and so is
+  // one that unmasks something on the guarded road; only a speculating (or
+  // exact) session loads the masked word, and the caller's back at its end.
+  // Every fault of the session ends the evaluation at exit.
   explicit FpuSession(FailureExit& exit, FpuModeRequest request = FpuModeRequest::ExactOnly,
                       size_t textLength = kUnknownLength)
       : request_(request), exit_(exit) {
@@ -125,11 +129,11 @@ class FpuSession {
       mode_ = MaskedWordMode();
       return;
     }
-    guardedRoad_ =
+    bool guarded =
         request == FpuModeRequest::Guarded ||
         (request == FpuModeRequest::Fastest && ((unmasked_ & ~kSpeculable) != 0 || textLength <= kGuardedTextLength));
-    uint16_t status = TakeUnmaskingWord();
-    if (guardedRoad_ || request == FpuModeRequest::ExactOnly) return;
+    uint16_t status = TakeUnmaskingWord(guarded);
+    if (guarded || request == FpuModeRequest::ExactOnly) return;
     mode_ = Mode::Bare;
     speculating_ = true;
     startFlags_ = status & kFlagBits;
@@ -160,7 +164,7 @@ class FpuSession {
   // True while the session runs under the caller's own word, guarded.
   bool Guarded() const { return mode_ == Mode::Guarded; }
   // True when the speculating session finds a flag up that the caller
-  // unmasks: the evaluation must be run again in the exact mode. False in
+  // unmasks: the evaluation must be run again on the guarded road. False in
   // any other mode. The session's last x87 work when it gives false: a
   // speculating session that found nothing up then ends without reading the
   // flags again.
@@ -367,11 +371,14 @@ class FpuSession {
   static constexpr uint16_t kFlagBits = 0x00FF;
 
   // Before a call out: a flag already up stops the speculating run (to be
-  // run again exactly); otherwise the session stays exact from here on.
+  // run again on the guarded road); otherwise the run goes on exact until
+  // the host code's word is taken (Resume), and guarded from then on.
   void EndSpeculation();
 
   // Takes the loaded control word as the caller's after host code has run,
-  // and decides the mode.
+  // and decides the mode: no speculation once host code has run, so the
+  // guarded road under a word that unmasks something, but where the exact
+  // mode was asked for.
   void Resume() {
     callerCw_ = x87::ControlWord();
     unmasked_ = ~callerCw_ & x87::kExceptionMasks;
@@ -380,22 +387,22 @@ class FpuSession {
       mode_ = MaskedWordMode();
       return;
     }
-    TakeUnmaskingWord();
+    TakeUnmaskingWord(request_ != FpuModeRequest::ExactOnly);
   }
   // For a caller's word that unmasks something: clears a flag it unmasks that
-  // is up, then runs guarded under that word or masks every exception and
-  // runs exact. The status is read without waiting before anything else,
+  // is up, then runs guarded under that word, or masks every exception and
+  // runs exact (until a speculating session says otherwise). The status is read without waiting before anything else,
   // since such a flag may be pending; it is given back as it stands once none
   // is up, so that a speculating session starts from it without reading it
   // again.
   // speed (step 22): one status read at the start of a session.
-  uint16_t TakeUnmaskingWord() {
+  uint16_t TakeUnmaskingWord(bool guarded) {
     uint16_t status = x87::StatusWord();
     if (uint16_t up = status & unmasked_) {
       ClearPending(up);
       status = x87::StatusWord();
     }
-    if (guardedRoad_) {
+    if (guarded) {
       mode_ = Mode::Guarded;
     } else {
       Mask();
@@ -433,7 +440,6 @@ class FpuSession {
   uint16_t unmasked_;         // exception flags the caller's word does not mask
   Mode mode_;                 // what each operation does
   FpuModeRequest request_;    // what the evaluation asked for
-  bool guardedRoad_ = false;  // a word that unmasks something is run guarded, not masked
   bool masked_ = false;       // the session loaded the masked word: the caller's goes back at its end
   bool speculating_ = false;  // bare while the caller unmasks a flag
   uint16_t startFlags_;       // status bits 0 to 7 when a speculating session started

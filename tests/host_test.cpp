@@ -710,6 +710,51 @@ TEST_F(PlainTest, MxcsrCopyClearsOnlyWhatWouldBePending) {
   ExpectResult(events[0], 2.0);
 }
 
+// The library's own code holds no SSE arithmetic, conversion or compare: a
+// host's MXCSR that unmasks every SSE exception changes nothing on any road,
+// under a C host's x87 word and a Pascal host's, on texts that raise every
+// x87 flag, fault or not. Only the library calls run under that MXCSR; the
+// event procedure copies bits alone.
+TEST_F(PlainTest, AnMxcsrUnmaskingEverythingChangesNothing) {
+  const char* const texts[] = {"1/3",
+                               "1e308*10",
+                               "1e-308/1e10",
+                               "sqrt(-1)",
+                               "ln(0)",
+                               "7 div 0",
+                               "2^0.5",
+                               "sin(%1)+cos(1)",
+                               "max(1, 2.5, %1)",
+                               "round(2.5, 2)",
+                               "1e400",
+                               "%1 + %2",
+                               "atan(%1, 0) * 1e300",
+                               "1.5 + 2.25 + 3.125 + 4.0625 + 5.03125 + 6.015625 + 7"};
+  for (uint16_t cw : {0x037F, 0x1332, 0x1322, 0x1330}) {
+    for (const char* text : texts) {
+      SCOPED_TRACE(testing::Message() << text << " under " << std::hex << cw);
+      Send(1, Text(text));
+      events.clear();
+      {
+        FpuSettingsScope settings(0x1F80, cw);  // every SSE exception masked
+        Send(0, Real(2.5));
+      }
+      std::vector<Event> masked = events;
+      events.clear();
+      {
+        FpuSettingsScope settings(0x0000, cw);  // every SSE exception unmasked
+        Send(0, Real(2.5));
+      }
+      ASSERT_EQ(events.size(), 1u);
+      ASSERT_EQ(masked.size(), 1u);
+      EXPECT_EQ(events[0].index, masked[0].index);
+      EXPECT_EQ(events[0].kind, masked[0].kind);
+      EXPECT_EQ(events[0].real, masked[0].real);
+      EXPECT_EQ(events[0].integer, masked[0].integer);
+    }
+  }
+}
+
 #ifdef _WIN32
 // What the README warns of: on x86-64 the C runtime's _controlfp writes MXCSR
 // alone, and the library follows such a setting only once it is copied.
