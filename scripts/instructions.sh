@@ -37,7 +37,7 @@ zemath_require cmake ninja-build g++-multilib googletest valgrind libc6-dbg:i386
 
 build=build/linux-i386-release
 cmake --preset linux-i386-release >/dev/null
-cmake --build --preset linux-i386-release -j 8 --target zemath zemath_instructions >/dev/null
+cmake --build --preset linux-i386-release -j 8 --target zemath zemath_instructions zemath_road_instructions >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -84,3 +84,29 @@ awk -F '\t' -v withBaseline="${baseline:+1}" '
     line($2, $3, outcome, now, base, 0)
     if ($4 > 0) line($2 ", per term (" $4 " terms)", "", "", now / $4, base / $4, 1)
   }' "$work/counts.txt" "$work/rows.tsv"
+
+# The guarded road, which no export reaches under callgrind (valgrind models
+# no control word: every request above ran bare): the element's Calculate
+# alone, on the fastest road (bare here) and with the guarded road forced on.
+mkdir "$work/road"
+valgrind -q --tool=callgrind --callgrind-out-file="$work/road/callgrind.out" \
+  "$build/zemath_road_instructions" >"$work/road/rows.tsv" || {
+  echo "instructions: the count of the roads failed" >&2
+  exit 1
+}
+awk 'FNR == 1 { key = "" }
+     /^desc: Trigger: Client Request: road / { key = $6 " " $8 " " $10 }
+     /^summary: / && key != "" { print key, $2 }' "$work/road"/callgrind.out.* >"$work/road/counts.txt"
+echo
+echo "the element's Calculate alone (this build), bare and with the guarded road forced on (FpuModeRequest::Guarded)"
+echo
+awk -F '\t' '
+  FNR == NR { split($0, f, " "); count[f[1], f[2], f[3]] = f[4]; next }
+  function per(r, m) { return (count[r, m, 1001] - count[r, m, 1]) / 1000 }
+  function show(x, perTerm) { return perTerm ? sprintf("%.2f", x) : x == int(x) ? x : sprintf("%.3f", x) }
+  FNR == 1 { print "| row | bytes | bare | guarded | guarded − bare |\n|---|--:|--:|--:|--:|" }
+  {
+    bare = per($1, 0); guarded = per($1, 1)
+    printf "| %s | %s | %s | %s | %s |\n", $2, $3, show(bare, 0), show(guarded, 0), show(guarded - bare, 0)
+    if ($4 > 0) printf "| %s, per term (%s terms) | | %.2f | %.2f | %.2f |\n", $2, $4, bare / $4, guarded / $4, (guarded - bare) / $4
+  }' "$work/road/counts.txt" "$work/road/rows.tsv"
