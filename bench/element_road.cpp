@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/element_setup.h"
 #include "calc/element.h"
 #include "core/data.h"
 #include "core/link.h"
@@ -21,26 +22,9 @@ void ZEMATH_REGISTER OnResult(void* target, TData* value, uint16_t) {
 
 void ZEMATH_REGISTER OnError(void* target, TData*, uint16_t) { ++static_cast<ElementOutcome*>(target)->errors; }
 
-// The settings the project applies, in its order, and the two outputs wired
-// to out.
+// The project's settings, the two outputs wired to out.
 void SetUp(TZEMathParse& e, const std::string& text, ElementOutcome& out) {
-  InstallDispatcher();
-  e.SetArgCount(2);
-  e.SetExprText(text);
-  e.RealResult = true;
-  double zero;
-  SetRealBits(zero, 0);
-  e.SetDefaultValue(zero);
-  e.SetAngleMode(0);
-  e.ResultLink = MakeLink(OnResult, &out, 0);
-  e.AuxLink = MakeLink(OnError, &out, 1);
-}
-
-TData RealRequest(double x) {
-  TData request;
-  request.Kind = dkReal;
-  CopyReal(request.RealValue, x);
-  return request;
+  SetUpAsProject(e, text, MakeLink(OnResult, &out, 0), MakeLink(OnError, &out, 1));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zemath::bench {
@@ -85,6 +86,29 @@ inline std::vector<FailureRow> FailureSet() {
       {"2 + 1e19 div 3", "2 + 1e18 div 3", 0x1332, 1, true},
       // clang-format on
   };
+}
+
+// The instruction counters' rows beyond the set: the least request, and a
+// long sum of the shortest literal.
+inline std::vector<std::pair<std::string, std::string>> CounterRows() {
+  std::string ones = "1";
+  for (int i = 1; i < 1000; ++i) ones += "+1";
+  return {{"«1»", "1"}, {"«1+1+…+1»", ones}};
+}
+
+// A sum of at least this many literals is also counted per term.
+inline constexpr size_t kLongSum = 100;
+
+// The number of terms of a sum of plain literals, or 0 for any other text.
+inline size_t LiteralTerms(const std::string& text) {
+  size_t terms = 1;
+  for (char c : text) {
+    if (c == '+')
+      ++terms;
+    else if (c != ' ' && c != '.' && (c < '0' || c > '9'))
+      return 0;
+  }
+  return terms;
 }
 
 }  // namespace zemath::bench

@@ -27,21 +27,6 @@ struct Row {
   std::string text;
 };
 
-// A sum of at least this many literals is also shown per term.
-constexpr size_t kLongSum = 100;
-
-// The number of terms of a sum of plain literals, or 0 for any other text.
-size_t LiteralTerms(const std::string& text) {
-  size_t terms = 1;
-  for (char c : text) {
-    if (c == '+')
-      ++terms;
-    else if (c != ' ' && c != '.' && (c < '0' || c > '9'))
-      return 0;
-  }
-  return terms;
-}
-
 // The benchmark's rows and failure rows (each text once, failing and twin
 // alike), then the counter's own.
 std::vector<Row> Rows() {
@@ -56,10 +41,7 @@ std::vector<Row> Rows() {
     add("«" + f.failing + "»", f.failing);
     add("«" + f.twin + "»", f.twin);
   }
-  add("«1»", "1");
-  std::string ones = "1";
-  for (int i = 1; i < 1000; ++i) ones += "+1";
-  add("«1+1+…+1»", ones);
+  for (const auto& [label, text] : CounterRows()) add(label, text);
   return rows;
 }
 

@@ -17,11 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/element_setup.h"
 #include "bench/expression_set.h"
-#include "calc/element.h"
-#include "core/data.h"
-#include "core/link.h"
-#include "platform/real_bits.h"
 
 namespace zemath::bench {
 namespace {
@@ -48,17 +45,6 @@ bool Count(Handler calculate, TZEMathParse& e, TData& request, Outcome& out, uin
   return out.results == n && out.errors == 0;
 }
 
-size_t LiteralTerms(const std::string& text) {
-  size_t terms = 1;
-  for (char c : text) {
-    if (c == '+')
-      ++terms;
-    else if (c != ' ' && c != '.' && (c < '0' || c > '9'))
-      return 0;
-  }
-  return terms;
-}
-
 int Run() {
   if (!RUNNING_ON_VALGRIND) {
     std::fprintf(stderr, "zemath_road_instructions: run it under callgrind (scripts/instructions.sh does)\n");
@@ -66,31 +52,16 @@ int Run() {
   }
   std::vector<std::pair<std::string, std::string>> rows;
   for (const Expression& x : ExpressionSet()) rows.emplace_back(x.name, x.text);
-  rows.emplace_back("«1»", "1");
-  std::string ones = "1";
-  for (int i = 1; i < 1000; ++i) ones += "+1";
-  rows.emplace_back("«1+1+…+1»", ones);
-  InstallDispatcher();
+  for (const auto& row : CounterRows()) rows.push_back(row);
   for (size_t r = 0; r < rows.size(); ++r) {
     const auto& [label, text] = rows[r];
     size_t terms = LiteralTerms(text);
-    std::printf("%zu\t%s\t%zu\t%zu", r, label.c_str(), text.size(), terms >= 100 ? terms : 0);
+    std::printf("%zu\t%s\t%zu\t%zu", r, label.c_str(), text.size(), terms >= kLongSum ? terms : 0);
     for (int m = 0; m < 2; ++m) {
       Outcome out;
-      TZEMathParse e;  // the project's settings
-      e.SetArgCount(2);
-      e.SetExprText(text);
-      e.RealResult = true;
-      double zero;
-      SetRealBits(zero, 0);
-      e.SetDefaultValue(zero);
-      e.SetAngleMode(0);
-      e.ResultLink = MakeLink(OnResult, &out, 0);
-      e.AuxLink = MakeLink(OnError, &out, 1);
-      TData request;
-      request.Kind = dkReal;
-      double value = kRequestValue;
-      CopyReal(request.RealValue, value);
+      TZEMathParse e;
+      SetUpAsProject(e, text, MakeLink(OnResult, &out, 0), MakeLink(OnError, &out, 1));
+      TData request = RealRequest(kRequestValue);
       bool ok = Count(kModes[m], e, request, out, 1, "settle");
       for (uint32_t n : {1u, 1001u})
         ok = ok && Count(kModes[m], e, request, out, n,

@@ -14,67 +14,24 @@
 #include <string>
 
 #include "allocation_hooks.h"
+#include "first_request.h"
 #include "host/fpu.h"
-#include "host/text_block.h"
 #include "host/user_value.h"
 #include "host_library.h"
 #include "zemath.h"
 
 namespace {
 
-using zemath::host::FromUserValue;
 using zemath::host::UserValueOf;
 using zemath::test::AllocationWindow;
+using zemath::test::EnvEvent;
 using zemath::test::ExportFailure;
 using zemath::test::Lib;
+using zemath::test::PlainEvent;
+using zemath::test::Received;
 
-// What a host's event procedure received.
-struct Received {
-  int results = 0;
-  int others = 0;
-  double result = 0;
-};
-
-void Note(Received& r, uint32_t index, uint8_t kind, const void* real) {
-  if (index == 0 && kind == dkReal) {
-    ++r.results;
-    std::memcpy(&r.result, real, sizeof r.result);
-  } else {
-    ++r.others;
-  }
-}
-
-void ZEMATH_CDECL PlainEvent(TDllData* data, uint32_t index, uintptr_t user) {
-  Note(*FromUserValue<Received>(user), index, data->Kind, data->ValuePtr);
-}
-
-void ZEMATH_REGISTER EnvEvent(TData* data, uint32_t index, uintptr_t user) {
-  Note(*FromUserValue<Received>(user), index, data->Kind, &data->RealValue);
-}
-
-const char kText[] = "2*%1 + 1";
-
-// «2*%1 + 1» with 4 through the plain project: what its procedure received.
-void PlainEvaluate() {
-  TDllData text = {dkString, {0}, const_cast<char*>(kText)};
-  Lib().doWork(&text, 1);
-  int32_t four = 4;
-  TDllData value = {dkInteger, {0}, &four};
-  Lib().doWork(&value, 0);
-}
-
-// The same through an environment project.
-void EnvEvaluate(THostRecord* record) {
-  static char* const block = zemath::host::NewBlock(kText, -1);  // a constant text
-  TData text{};
-  text.Kind = dkString;
-  text.StrValue = block;
-  Lib().zeDoWork(&text, 1, record);
-  TData value{};
-  value.Kind = dkInteger;
-  value.IntValue = 4;
-  Lib().zeDoWork(&value, 0, record);
-}
+void PlainEvaluate() { zemath::test::PlainEvaluate(Lib()); }
+void EnvEvaluate(THostRecord* record) { zemath::test::EnvEvaluate(Lib(), record); }
 
 // The host's words under which the failing calls run: a Pascal host's
 // control word, which unmasks, with masked flags (underflow, precision) up.

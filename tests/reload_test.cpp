@@ -16,8 +16,8 @@
 #include <cstring>
 #include <string>
 
+#include "first_request.h"
 #include "host/library.h"
-#include "host/text_block.h"
 #include "host/user_value.h"
 #include "zemath.h"
 
@@ -30,9 +30,13 @@
 
 namespace {
 
-using zemath::host::FromUserValue;
 using zemath::host::Library;
 using zemath::host::UserValueOf;
+using zemath::test::EnvEvaluate;
+using zemath::test::EnvEvent;
+using zemath::test::PlainEvaluate;
+using zemath::test::PlainEvent;
+using zemath::test::Received;
 
 constexpr int kLoads = 2000;
 
@@ -61,53 +65,6 @@ class MadeForAnUnloadedLibrary {
   MadeForAnUnloadedLibrary(const MadeForAnUnloadedLibrary&) = delete;
   MadeForAnUnloadedLibrary& operator=(const MadeForAnUnloadedLibrary&) = delete;
 };
-
-struct Received {
-  int results = 0;
-  int others = 0;
-  double result = 0;
-};
-
-void Note(Received& r, uint32_t index, uint8_t kind, const void* real) {
-  if (index == 0 && kind == dkReal) {
-    ++r.results;
-    std::memcpy(&r.result, real, sizeof r.result);
-  } else {
-    ++r.others;
-  }
-}
-
-void ZEMATH_CDECL PlainEvent(TDllData* data, uint32_t index, uintptr_t user) {
-  Note(*FromUserValue<Received>(user), index, data->Kind, data->ValuePtr);
-}
-
-void ZEMATH_REGISTER EnvEvent(TData* data, uint32_t index, uintptr_t user) {
-  Note(*FromUserValue<Received>(user), index, data->Kind, &data->RealValue);
-}
-
-const char kText[] = "2*%1 + 1";
-
-// «2*%1 + 1» with 4 through the plain interface.
-void PlainEvaluate(const Library& lib) {
-  TDllData text = {dkString, {0}, const_cast<char*>(kText)};
-  lib.doWork(&text, 1);
-  int32_t four = 4;
-  TDllData value = {dkInteger, {0}, &four};
-  lib.doWork(&value, 0);
-}
-
-// The same through an environment project.
-void EnvEvaluate(const Library& lib, THostRecord* record) {
-  static char* const block = zemath::host::NewBlock(kText, -1);  // a constant text
-  TData text{};
-  text.Kind = dkString;
-  text.StrValue = block;
-  lib.zeDoWork(&text, 1, record);
-  TData value{};
-  value.Kind = dkInteger;
-  value.IntValue = 4;
-  lib.zeDoWork(&value, 0, record);
-}
 
 #ifdef _WIN32
 // An initialisation, the load's first, whose allocation with the given
@@ -144,19 +101,9 @@ struct Loaded {
   Loaded& operator=(const Loaded&) = delete;
 };
 
-TEST(Reload, TwoThousandLoadsThenARequest) {
-  for (int load = 1; load <= kLoads; ++load) {
-    Loaded loaded;
-    ASSERT_EQ(loaded.lib.error, "") << "load " << load;
-#ifdef _WIN32
-    long ordinal = (load - 1) % kOrdinals + 1;
-    ASSERT_NO_FATAL_FAILURE(InitFailingAt(loaded.lib, ordinal)) << "load " << load << ", allocation " << ordinal;
-#endif
-  }
-
-  Loaded loaded;
-  const Library& lib = loaded.lib;
-  ASSERT_EQ(lib.error, "");
+// A plain and an environment project made in lib, each sent the first
+// request: both answer 9, through their own procedures only.
+void ExpectBothProjectsAnswer(const Library& lib) {
   Received plain, env;
   THostRecord* record = nullptr;
   {
@@ -174,11 +121,26 @@ TEST(Reload, TwoThousandLoadsThenARequest) {
   EXPECT_EQ(plain.others + env.others, 0);
 }
 
+TEST(Reload, TwoThousandLoadsThenARequest) {
+  for (int load = 1; load <= kLoads; ++load) {
+    Loaded loaded;
+    ASSERT_EQ(loaded.lib.error, "") << "load " << load;
+#ifdef _WIN32
+    long ordinal = (load - 1) % kOrdinals + 1;
+    ASSERT_NO_FATAL_FAILURE(InitFailingAt(loaded.lib, ordinal)) << "load " << load << ", allocation " << ordinal;
+#endif
+  }
+
+  Loaded loaded;
+  ASSERT_EQ(loaded.lib.error, "");
+  ExpectBothProjectsAnswer(loaded.lib);
+}
+
 // The plain project of one load is not there in the next: until DllInit, a
 // request reaches no project and no procedure, as before the first DllInit
 // of a process; then the new load's projects work, through both interfaces.
 TEST(Reload, AProjectEndsWithItsLoad) {
-  Received before, after, env;
+  Received before;
   {
     Loaded first;
     ASSERT_EQ(first.lib.error, "");
@@ -197,19 +159,7 @@ TEST(Reload, AProjectEndsWithItsLoad) {
   PlainEvaluate(lib);
   EXPECT_EQ(before.results + before.others, 0) << "the unloaded project answered";
 
-  THostRecord* record = nullptr;
-  {
-    MadeForAnUnloadedLibrary unloaded;
-    lib.DllInit(PlainEvent, nullptr, UserValueOf(&after));
-    lib.zeDllInit(EnvEvent, nullptr, UserValueOf(&env), &record);
-  }
-  ASSERT_NE(record, nullptr);
-  PlainEvaluate(lib);
-  EnvEvaluate(lib, record);
-  EXPECT_EQ(after.results, 1);
-  EXPECT_EQ(after.result, 9.0);
-  EXPECT_EQ(env.results, 1);
-  EXPECT_EQ(env.result, 9.0);
+  ExpectBothProjectsAnswer(lib);
   EXPECT_EQ(before.results + before.others, 0);
 }
 
