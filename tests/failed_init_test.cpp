@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "allocation_hooks.h"
 #include "first_request.h"
@@ -43,6 +44,29 @@ struct HostWords {
 constexpr uint16_t kHostWord = 0x1332;
 constexpr uint16_t kFlags = 0x3F;  // the exception flags of the status word
 
+// Runs init under the host's words with its allocation number ordinal made to
+// fail, and checks that the words come back as they were: the control word,
+// and the flags the host had up. Gives the SEH-style outcome of the call (0:
+// it returned) and the library's blocks it left behind.
+template <class Init>
+std::pair<uint32_t, long> InitFailingAt(long ordinal, Init init) {
+  uint32_t failure;
+  long live;
+  HostWords words, after;
+  {
+    zemath::host::HostControlWordScope host(kHostWord);
+    zemath::host::RaiseHostException(0x10);  // a masked flag, left up for the library
+    words = HostWords::Now();
+    AllocationWindow window(ordinal);
+    failure = ExportFailure(init);
+    live = window.Live();
+    after = HostWords::Now();
+  }
+  EXPECT_EQ(after.control, words.control);
+  EXPECT_EQ(after.status & kFlags, words.status & kFlags);
+  return {failure, live};
+}
+
 class FailedInit : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -69,20 +93,8 @@ TEST_F(FailedInit, EnvironmentInitChangesNothing) {
   for (long ordinal = 1;; ++ordinal) {
     SCOPED_TRACE("allocation " + std::to_string(ordinal));
     THostRecord* handle = first;  // the host's variable, holding its earlier handle
-    uint32_t failure;
-    long live;
-    HostWords words, after;
-    {
-      zemath::host::HostControlWordScope host(kHostWord);
-      zemath::host::RaiseHostException(0x10);  // a masked flag, left up for the library
-      words = HostWords::Now();
-      AllocationWindow window(ordinal);
-      failure = ExportFailure([&] { Lib().zeDllInit(EnvEvent, nullptr, UserValueOf(&later), &handle); });
-      live = window.Live();
-      after = HostWords::Now();
-    }
-    EXPECT_EQ(after.control, words.control);
-    EXPECT_EQ(after.status & kFlags, words.status & kFlags);
+    auto [failure, live] =
+        InitFailingAt(ordinal, [&] { Lib().zeDllInit(EnvEvent, nullptr, UserValueOf(&later), &handle); });
     if (failure == 0) {
       // Every allocation had what it asked for: a new project.
       ASSERT_NE(handle, first);
@@ -114,20 +126,7 @@ TEST_F(FailedInit, PlainInitChangesNothing) {
   long failed = 0;
   for (long ordinal = 1;; ++ordinal) {
     SCOPED_TRACE("allocation " + std::to_string(ordinal));
-    uint32_t failure;
-    long live;
-    HostWords words, after;
-    {
-      zemath::host::HostControlWordScope host(kHostWord);
-      zemath::host::RaiseHostException(0x10);  // a masked flag, left up for the library
-      words = HostWords::Now();
-      AllocationWindow window(ordinal);
-      failure = ExportFailure([&] { Lib().DllInit(PlainEvent, nullptr, UserValueOf(&later)); });
-      live = window.Live();
-      after = HostWords::Now();
-    }
-    EXPECT_EQ(after.control, words.control);
-    EXPECT_EQ(after.status & kFlags, words.status & kFlags);
+    auto [failure, live] = InitFailingAt(ordinal, [&] { Lib().DllInit(PlainEvent, nullptr, UserValueOf(&later)); });
     earlier = later = Received();
     PlainEvaluate();
     if (failure == 0) {
