@@ -190,14 +190,22 @@ else
     mkdir -p build
     git worktree add -q --detach "$base" "$rev"
   fi
+  # ZEMATH_COMPARE_PRESETS replaces the two 32-bit targets (scripts/sweep.sh
+  # gives all four).
+  read -r -a presets <<<"${ZEMATH_COMPARE_PRESETS:-linux-i386 mingw-i686}"
+  if [[ " ${presets[*]} " == *" mingw-x86_64 "* ]]; then
+    zemath_require g++-mingw-w64-x86-64-posix
+    . scripts/wine64_setup.sh
+    zemath_require_wine64
+  fi
   echo "baseline $(git rev-parse --short "$rev") against the working tree, $count requests"
-  for preset in linux-i386 mingw-i686; do
+  for preset in "${presets[@]}"; do
     build "$base" "$preset" zemath
     build . "$preset" zecalc
   done
   build . linux-i386 gen_corpus
   build/linux-i386/gen_corpus "$count" >"$out/corpus.txt"
-  for preset in linux-i386 mingw-i686; do
+  for preset in "${presets[@]}"; do
     compare "$preset" "$base" "$preset" .
   done
 fi

@@ -2,9 +2,9 @@
 # The full sweep of the host words that unmask an exception: every one of
 # the 63 mask sets that leave at least one exception unmasked, at each of the
 # three precisions and the four rounding modes (756 words), through both
-# interfaces, on both 32-bit targets: the working tree's library against the
-# one of the tree at REV, over COUNT generated requests, results, error
-# details and flags compared (scripts/compare_builds.sh REV). A developer
+# interfaces, on all four targets (both widths): the working tree's library
+# against the one of the tree at REV, over COUNT generated requests, results,
+# error details and flags compared (scripts/compare_builds.sh REV). A developer
 # tool, run by hand: it takes a while, most of it the Windows build under
 # wine.
 #   scripts/sweep.sh REV [COUNT]     (default COUNT: 1000)
@@ -22,4 +22,4 @@ for precision in 0x0000 0x0200 0x0300; do
     done
   done
 done
-ZEMATH_COMPARE_WORDS="${words[*]}" exec bash scripts/compare_builds.sh "$1" "${2:-1000}"
+ZEMATH_COMPARE_PRESETS="linux-i386 mingw-i686 linux-x86_64 mingw-x86_64" ZEMATH_COMPARE_WORDS="${words[*]}" exec bash scripts/compare_builds.sh "$1" "${2:-1000}"
