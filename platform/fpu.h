@@ -161,8 +161,6 @@ class FpuSession {
 
   // True while the session runs bare with a flag the caller unmasks.
   bool Speculating() const { return speculating_; }
-  // True while the session runs under the caller's own word, guarded.
-  bool Guarded() const { return mode_ == Mode::Guarded; }
   // True when the speculating session finds a flag up that the caller
   // unmasks: the evaluation must be run again on the guarded road. False in
   // any other mode. The session's last x87 work when it gives false: a

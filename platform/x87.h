@@ -28,6 +28,8 @@
 #include <cfloat>
 #include <cstdint>
 
+#include "zemath.h"  // ZEMATH_STR: a symbol's name as the assembler spells it
+
 namespace zemath {
 
 // The x87 80-bit format on both targets: 64-bit significand, 15-bit exponent.
@@ -44,9 +46,7 @@ namespace x87 {
 // one argument of zemath_guard_failed, on a stack aligned to 16 bytes; on
 // x86-64 below the red zone first, where the calling function's locals may
 // lie. The call never returns, so what it changes needs no clobber.
-#define ZE_X87_STR_(x) #x
-#define ZE_X87_STR(x) ZE_X87_STR_(x)
-#define ZE_X87_GUARD_FAILED ZE_X87_STR(__USER_LABEL_PREFIX__) "zemath_guard_failed"
+#define ZE_X87_GUARD_FAILED ZEMATH_STR(__USER_LABEL_PREFIX__) "zemath_guard_failed"
 #if defined(__x86_64__) && defined(_WIN64)
 #define ZE_X87_FAIL                                                             \
   "movq %[zeSession], %%rcx\n\tleaq -128(%%rsp), %%rsp\n\tandq $-16, %%rsp\n\t" \
@@ -120,41 +120,78 @@ inline void StoreEnvironment(Environment& env) { asm volatile("fnstenv %0" : "=m
 // Loads it back: control word, status word and the rest as they stand.
 inline void LoadEnvironment(const Environment& env) { asm volatile("fldenv %0" : : "m"(env)); }
 
-// st(0) op st(1); the non-popping forms with st(0) as destination read the
-// same in AT&T and Intel syntax.
-// Add and Mul, being commutative, use the popping forms: the result replaces
-// st(1) and b leaves the stack with the operation, with no pop after it.
-inline Extended Add(Extended a, Extended b) {
-  Extended r;
-  asm volatile(ZE_X87_MASKED "faddp" : "=t"(r) : "0"(a), "u"(b) : "st(1)");
-  return r;
-}
-inline Extended Sub(Extended a, Extended b) {
-  asm volatile(ZE_X87_MASKED "fsub %%st(1), %%st" : "+t"(a) : "u"(b));
-  return a;
-}
-inline Extended Mul(Extended a, Extended b) {
-  Extended r;
-  asm volatile(ZE_X87_MASKED "fmulp" : "=t"(r) : "0"(a), "u"(b) : "st(1)");
-  return r;
-}
-inline Extended Div(Extended a, Extended b) {
-  asm volatile(ZE_X87_MASKED "fdiv %%st(1), %%st" : "+t"(a) : "u"(b));
-  return a;
-}
+// The instructions of three shapes, each written once for both forms: the
+// masked one in x87, the guarded one in x87::guarded (its guard after the
+// instruction, in the same statement).
+// st(0) := op st(0).
+#define ZE_X87_UNARY(name, insn)                                                                                   \
+  inline Extended name(Extended x) {                                                                               \
+    asm volatile(ZE_X87_MASKED insn : "+t"(x));                                                                    \
+    return x;                                                                                                      \
+  }                                                                                                                \
+  namespace guarded {                                                                                              \
+  inline Extended name(Extended x, Guard g) {                                                                      \
+    asm volatile(ZE_X87_ROAD("guarded") insn ZE_X87_GUARD : "+t"(x) : ZE_X87_GUARD_IN(g) : ZE_X87_GUARD_CLOBBERS); \
+    return x;                                                                                                      \
+  }                                                                                                                \
+  }
+// st(0) := st(0) op st(1), st(1) kept: the non-popping forms with st(0) as
+// destination read the same in AT&T and Intel syntax.
+#define ZE_X87_ONTO_TOP(name, insn, a, b)                 \
+  inline Extended name(Extended a, Extended b) {          \
+    asm volatile(ZE_X87_MASKED insn : "+t"(a) : "u"(b));  \
+    return a;                                             \
+  }                                                       \
+  namespace guarded {                                     \
+  inline Extended name(Extended a, Extended b, Guard g) { \
+    asm volatile(ZE_X87_ROAD("guarded") insn ZE_X87_GUARD \
+                 : "+t"(a)                                \
+                 : "u"(b), ZE_X87_GUARD_IN(g)             \
+                 : ZE_X87_GUARD_CLOBBERS);                \
+    return a;                                             \
+  }                                                       \
+  }
+// The popping forms: top (st(0)) and below (st(1)) leave the stack with the
+// operation, and its result takes st(1)'s place, with no pop after it.
+#define ZE_X87_POPPING(name, insn, p1, p2, top, below)                           \
+  inline Extended name(Extended p1, Extended p2) {                               \
+    Extended r;                                                                  \
+    asm volatile(ZE_X87_MASKED insn : "=t"(r) : "0"(top), "u"(below) : "st(1)"); \
+    return r;                                                                    \
+  }                                                                              \
+  namespace guarded {                                                            \
+  inline Extended name(Extended p1, Extended p2, Guard g) {                      \
+    Extended r;                                                                  \
+    asm volatile(ZE_X87_ROAD("guarded") insn ZE_X87_GUARD                        \
+                 : "=t"(r)                                                       \
+                 : "0"(top), "u"(below), ZE_X87_GUARD_IN(g)                      \
+                 : "st(1)", ZE_X87_GUARD_CLOBBERS);                              \
+    return r;                                                                    \
+  }                                                                              \
+  }
 
-inline Extended Sqrt(Extended x) {
-  asm volatile(ZE_X87_MASKED "fsqrt" : "+t"(x));
-  return x;
-}
-inline Extended Sin(Extended x) {
-  asm volatile(ZE_X87_MASKED "fsin" : "+t"(x));
-  return x;
-}
-inline Extended Cos(Extended x) {
-  asm volatile(ZE_X87_MASKED "fcos" : "+t"(x));
-  return x;
-}
+// Add and Mul, being commutative, use the popping forms.
+ZE_X87_POPPING(Add, "faddp", a, b, a, b)
+ZE_X87_ONTO_TOP(Sub, "fsub %%st(1), %%st", a, b)  // a - b
+ZE_X87_POPPING(Mul, "fmulp", a, b, a, b)
+ZE_X87_ONTO_TOP(Div, "fdiv %%st(1), %%st", a, b)  // a / b
+ZE_X87_UNARY(Sqrt, "fsqrt")
+ZE_X87_UNARY(Sin, "fsin")
+ZE_X87_UNARY(Cos, "fcos")
+// The angle of the point (x, y): fpatan computes atan(st(1) / st(0)).
+ZE_X87_POPPING(Atan2, "fpatan", y, x, x, y)
+// y * log2(x).
+ZE_X87_POPPING(Yl2x, "fyl2x", y, x, x, y)
+// 2^x - 1 for |x| <= 1.
+ZE_X87_UNARY(F2xm1, "f2xm1")
+// x * 2^trunc(n).
+ZE_X87_ONTO_TOP(Scale, "fscale", x, n)
+// x rounded to an integral value in the loaded rounding mode.
+ZE_X87_UNARY(RoundToIntegral, "frndint")
+#undef ZE_X87_UNARY
+#undef ZE_X87_ONTO_TOP
+#undef ZE_X87_POPPING
+
 // fptan leaves tan(x) in st(1) and pushes 1.0, which is dropped. The push
 // needs a free register: the st(7) clobber keeps the compiler from filling
 // the whole stack around it (a full stack would make fptan a stack fault).
@@ -169,34 +206,6 @@ inline Extended Tan(Extended x) {
   asm volatile(ZE_X87_MASKED "fptan\n\tfstp %%st(0)" : "+t"(x) : : ZE_X87_TAN_CLOBBERS);
   return x;
 }
-// The angle of the point (x, y): fpatan computes atan(st(1) / st(0)).
-inline Extended Atan2(Extended y, Extended x) {
-  Extended r;
-  asm volatile(ZE_X87_MASKED "fpatan" : "=t"(r) : "0"(x), "u"(y) : "st(1)");
-  return r;
-}
-// y * log2(x).
-inline Extended Yl2x(Extended y, Extended x) {
-  Extended r;
-  asm volatile(ZE_X87_MASKED "fyl2x" : "=t"(r) : "0"(x), "u"(y) : "st(1)");
-  return r;
-}
-// 2^x - 1 for |x| <= 1.
-inline Extended F2xm1(Extended x) {
-  asm volatile(ZE_X87_MASKED "f2xm1" : "+t"(x));
-  return x;
-}
-// x * 2^trunc(n).
-inline Extended Scale(Extended x, Extended n) {
-  asm volatile(ZE_X87_MASKED "fscale" : "+t"(x) : "u"(n));
-  return x;
-}
-// x rounded to an integral value in the loaded rounding mode.
-inline Extended RoundToIntegral(Extended x) {
-  asm volatile(ZE_X87_MASKED "frndint" : "+t"(x));
-  return x;
-}
-
 // An extended constant from its own 80-bit image, a constexpr variable
 // (fldt, which cannot raise). Written as a literal, a constant that a float
 // or double holds exactly is loaded by the compiler from a narrower image
@@ -279,51 +288,9 @@ inline Order CompareUnordered(Extended a, Extended b) {
   return OrderOf(below, equal, parity);
 }
 
-// The same instructions under the caller's own word, each with its guard.
+// The guarded forms of the instructions of other shapes.
 namespace guarded {
 
-inline Extended Add(Extended a, Extended b, Guard g) {
-  Extended r;
-  asm volatile(ZE_X87_ROAD("guarded") "faddp" ZE_X87_GUARD
-               : "=t"(r)
-               : "0"(a), "u"(b), ZE_X87_GUARD_IN(g)
-               : "st(1)", ZE_X87_GUARD_CLOBBERS);
-  return r;
-}
-inline Extended Sub(Extended a, Extended b, Guard g) {
-  asm volatile(ZE_X87_ROAD("guarded") "fsub %%st(1), %%st" ZE_X87_GUARD
-               : "+t"(a)
-               : "u"(b), ZE_X87_GUARD_IN(g)
-               : ZE_X87_GUARD_CLOBBERS);
-  return a;
-}
-inline Extended Mul(Extended a, Extended b, Guard g) {
-  Extended r;
-  asm volatile(ZE_X87_ROAD("guarded") "fmulp" ZE_X87_GUARD
-               : "=t"(r)
-               : "0"(a), "u"(b), ZE_X87_GUARD_IN(g)
-               : "st(1)", ZE_X87_GUARD_CLOBBERS);
-  return r;
-}
-inline Extended Div(Extended a, Extended b, Guard g) {
-  asm volatile(ZE_X87_ROAD("guarded") "fdiv %%st(1), %%st" ZE_X87_GUARD
-               : "+t"(a)
-               : "u"(b), ZE_X87_GUARD_IN(g)
-               : ZE_X87_GUARD_CLOBBERS);
-  return a;
-}
-inline Extended Sqrt(Extended x, Guard g) {
-  asm volatile(ZE_X87_ROAD("guarded") "fsqrt" ZE_X87_GUARD : "+t"(x) : ZE_X87_GUARD_IN(g) : ZE_X87_GUARD_CLOBBERS);
-  return x;
-}
-inline Extended Sin(Extended x, Guard g) {
-  asm volatile(ZE_X87_ROAD("guarded") "fsin" ZE_X87_GUARD : "+t"(x) : ZE_X87_GUARD_IN(g) : ZE_X87_GUARD_CLOBBERS);
-  return x;
-}
-inline Extended Cos(Extended x, Guard g) {
-  asm volatile(ZE_X87_ROAD("guarded") "fcos" ZE_X87_GUARD : "+t"(x) : ZE_X87_GUARD_IN(g) : ZE_X87_GUARD_CLOBBERS);
-  return x;
-}
 // The 1.0 that fptan pushes is dropped only after the guard: with a flag up,
 // the pop would trap.
 inline Extended Tan(Extended x, Guard g) {
@@ -331,37 +298,6 @@ inline Extended Tan(Extended x, Guard g) {
                : "+t"(x)
                : ZE_X87_GUARD_IN(g)
                : ZE_X87_TAN_CLOBBERS, ZE_X87_GUARD_CLOBBERS);
-  return x;
-}
-inline Extended Atan2(Extended y, Extended x, Guard g) {
-  Extended r;
-  asm volatile(ZE_X87_ROAD("guarded") "fpatan" ZE_X87_GUARD
-               : "=t"(r)
-               : "0"(x), "u"(y), ZE_X87_GUARD_IN(g)
-               : "st(1)", ZE_X87_GUARD_CLOBBERS);
-  return r;
-}
-inline Extended Yl2x(Extended y, Extended x, Guard g) {
-  Extended r;
-  asm volatile(ZE_X87_ROAD("guarded") "fyl2x" ZE_X87_GUARD
-               : "=t"(r)
-               : "0"(x), "u"(y), ZE_X87_GUARD_IN(g)
-               : "st(1)", ZE_X87_GUARD_CLOBBERS);
-  return r;
-}
-inline Extended F2xm1(Extended x, Guard g) {
-  asm volatile(ZE_X87_ROAD("guarded") "f2xm1" ZE_X87_GUARD : "+t"(x) : ZE_X87_GUARD_IN(g) : ZE_X87_GUARD_CLOBBERS);
-  return x;
-}
-inline Extended Scale(Extended x, Extended n, Guard g) {
-  asm volatile(ZE_X87_ROAD("guarded") "fscale" ZE_X87_GUARD
-               : "+t"(x)
-               : "u"(n), ZE_X87_GUARD_IN(g)
-               : ZE_X87_GUARD_CLOBBERS);
-  return x;
-}
-inline Extended RoundToIntegral(Extended x, Guard g) {
-  asm volatile(ZE_X87_ROAD("guarded") "frndint" ZE_X87_GUARD : "+t"(x) : ZE_X87_GUARD_IN(g) : ZE_X87_GUARD_CLOBBERS);
   return x;
 }
 // frndint under the word truncating, then the word back: fldcw waits, so the

@@ -37,7 +37,6 @@ NON_RAISING = re.compile(
 REGISTER_MOVE = re.compile(r"^(fld|fst|fstp)$")
 # Every other mnemonic that starts with f and is an x87 instruction raises.
 X87 = re.compile(r"^f[a-z0-9]+$")
-NOT_X87 = re.compile(r"^(femms)$")
 
 # The reasons a raising instruction may stand without a guard, each with the
 # instructions that must come right before it to prove the reason, nearest
@@ -103,7 +102,7 @@ def instructions(objdump, path):
 
 
 def raises(mnemonic, operands):
-    if NOT_X87.match(mnemonic) or not X87.match(mnemonic):
+    if not X87.match(mnemonic):
         return False
     if NON_RAISING.match(mnemonic):
         return False
