@@ -81,53 +81,48 @@ void GetCell(TZEMathParse& e, const TMatrixAccessor& acc, int32_t x, int32_t y, 
 
 // matrix -> "%" n "[" sum "," sum "]", entered on the ",". The matrix is
 // asked for before the second index is read.
-[[gnu::noinline]] void ParseMatrixForm(TZEMathParse& e, const TEventLink& link, const double& i, double& result) {
+[[gnu::noinline]] TTok ParseMatrixForm(TZEMathParse& e, const TEventLink& link, const double& i, double& result) {
   const TMatrixAccessor* acc = FetchMatrixOf(e, link);
   if (!acc) FailNoData(e, "no matrix for this argument");
   double j;
-  ParseSum(e, j);
-  Expect(e, ']');
+  Expect(e, ParseSum(e, j), ']');
   int32_t x = CellIndex(Fpu(e), i);
   int32_t y = CellIndex(Fpu(e), j);
   TData& out = Fresh(Records(e).Reply);
   GetCell(e, *acc, x, y, out);
   if (out.Kind == dkNone) FailNoData(e, "no value for this cell");
   DataToReal(Fpu(e), out, result);
-  NextToken(e);
+  return NextToken(e);
 }
 
 // bracket -> "%" n "[" sum ( "]" | "," sum "]" ), entered on the "[". The item
 // form evaluates its index, then asks for the array, then checks the "]".
-[[gnu::noinline]] void ParseBracketForm(TZEMathParse& e, const TEventLink& link, double& result) {
+[[gnu::noinline]] TTok ParseBracketForm(TZEMathParse& e, const TEventLink& link, double& result) {
   double i;
-  ParseSum(e, i);
-  if (TokenIs(e, ',')) {
-    ParseMatrixForm(e, link, i, result);
-    return;
-  }
+  TTok t = ParseSum(e, i);
+  if (t == TokenOf(',')) return ParseMatrixForm(e, link, i, result);
   const TArrayAccessor* acc = FetchArrayOf(e, link);
   if (!acc) FailNoData(e, "no array for this argument");
-  Expect(e, ']');
+  Expect(e, t, ']');
   TData& index = Fresh(Records(e).Query);
   MakeIndexRecord(index, i);
   TData& out = Fresh(Records(e).Reply);
   if (!GetItem(e, *acc, index, out)) FailNoData(e, "no value for this item");
   DataToReal(Fpu(e), out, result);  // an item left at dkNone reads as 0
-  NextToken(e);
+  return NextToken(e);
 }
 
 // query -> "%" n "(" sum ")", entered on the "(". The ")" is checked before
 // the request goes out; the link answers in the index record itself.
-[[gnu::noinline]] void ParseQueryForm(TZEMathParse& e, const TEventLink& link, double& result) {
+[[gnu::noinline]] TTok ParseQueryForm(TZEMathParse& e, const TEventLink& link, double& result) {
   double i;
-  ParseSum(e, i);
-  Expect(e, ')');
+  Expect(e, ParseSum(e, i), ')');
   TData& record = Fresh(Records(e).Query);
   MakeIndexRecord(record, i);
   FetchIndexed(e, record, link);
   if (record.Kind == dkNone) FailNoData(e, "no value for this index");
   DataToReal(Fpu(e), record, result);
-  NextToken(e);
+  return NextToken(e);
 }
 
 // plain -> "%" n, with the token after n already current. Read at most once
@@ -159,30 +154,29 @@ void ReadPlain(TZEMathParse& e, size_t k, double& result) {
 }  // namespace
 
 // argref -> "%" integer [ "(" sum ")" | "[" sum [ "," sum ] "]" ]
-void ParseArgRef(TZEMathParse& e, double& result) {
-  NextNumberToken(e);
-  if (e.TokenKind != tokInteger) FailExpected(e, "argument number expected after '%'");
-  int32_t n = static_cast<int32_t>(e.TokenValue);  // TextToInt of the digits: wraps modulo 2^32
+TTok ParseArgRef(TZEMathParse& e, double& result) {
+  if (NextNumberToken(e) != tokInteger) FailExpected(e, "argument number expected after '%'");
+  int32_t n = static_cast<int32_t>(e.Scan.Value);  // TextToInt of the digits: wraps modulo 2^32
   if (n == 0) {
     CopyReal(result, e.LastResult);
-    NextToken(e);
-    return;
+    return NextToken(e);
   }
   if (n < 0 || n > e.ArgCount || !HasArgument(e, static_cast<size_t>(n))) FailSyntax(e, "no such argument");
   size_t k = static_cast<size_t>(n - 1);
-  NextToken(e);
+  TTok t = NextToken(e);
   // The indexed forms take a copy of the link record as it is when the
   // reference is read, before their index runs any host code.
   // speed (step 18): the plain form reads the link where it lies.
-  if (TokenIs(e, '[')) {
+  if (t == TokenOf('[')) {
     TEventLink link = e.ArgLinks[k];
-    ParseBracketForm(e, link, result);
-  } else if (TokenIs(e, '(')) {
-    TEventLink link = e.ArgLinks[k];
-    ParseQueryForm(e, link, result);
-  } else {
-    ReadPlain(e, k, result);
+    return ParseBracketForm(e, link, result);
   }
+  if (t == TokenOf('(')) {
+    TEventLink link = e.ArgLinks[k];
+    return ParseQueryForm(e, link, result);
+  }
+  ReadPlain(e, k, result);
+  return t;
 }
 
 }  // namespace zemath

@@ -6,7 +6,7 @@
 namespace zemath {
 
 // Called with "%" as the current token; writes the referenced value and
-// returns with the first token after the reference current.
-void ParseArgRef(TZEMathParse& e, double& result);
+// gives the first token after the reference.
+TTok ParseArgRef(TZEMathParse& e, double& result);
 
 }  // namespace zemath

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "calc/grammar.h"
+#include "calc/tokenizer.h"
 #include "core/data_ops.h"
 #include "core/text.h"
 #include "platform/exception.h"
@@ -87,30 +88,12 @@ struct Snapshot {
 constexpr const char* kHostExceptionReason = "exception from host code";
 constexpr const char* kRefusedRequestReason = "request from inside the element's own evaluation";
 
-// Where the current token begins when it is empty, found from the scan
-// rather than kept by the tokenizer, whose code is expanded into the sum's
-// loop, where even one more store costs it a register: the scan stays on
-// the end mark and on an unlisted character, and an operator followed by a
-// sign leaves it on the sign, with only blanks back to the operator.
-const char* EmptyTokenStart(const char* scan) {
-  if (*scan != '+' && *scan != '-') return scan;
-  const char* p = scan - 1;
-  while (*p == ' ' || *p == '\t') --p;
-  return p;
-}
-
 // The 1-based start of the token at which the evaluation stopped. A failure
 // inside a token's scan (exhausted memory, before the scan moves on) finds
-// that token's start already kept. Otherwise, until the scan has moved off
-// the start of the text, Token may still be the previous evaluation's: the
-// position is then 1, as it is for a first token that consumed nothing.
+// that token's start already kept in Token.
 int32_t StopPosition(const TZEMathParse& e, bool inTokenScan) {
-  const char* text = e.ExprText.data();
-  const char* at = inTokenScan       ? e.Token.Start()
-                   : e.Scan == text  ? text
-                   : e.Token.empty() ? EmptyTokenStart(e.Scan)
-                                     : e.Token.Start();
-  return static_cast<int32_t>(at - text + 1);
+  const char* at = inTokenScan ? e.Token.Start() : CurrentTokenStart(e);
+  return static_cast<int32_t>(at - e.ExprText.data() + 1);
 }
 
 }  // namespace
@@ -212,7 +195,7 @@ void ZEMATH_REGISTER TZEMathParse::CalculateIn(void* target, TData* data, uint16
     else
       FireInteger(e.ResultLink, integer);
   } else {
-    e.SyncPos();                              // where the scan stopped, whichever way the evaluation ended
+    WriteBackScan(e);                         // where the scan stopped, whichever way the evaluation ended
     e.Pos = static_cast<int16_t>(e.Pos - 1);  // 0 or more: not completed
     FireInteger(e.AuxLink, outcome == Outcome::SyntaxError ? 0 : 1);
   }

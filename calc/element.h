@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "calc/char_class.h"
+#include "calc/token.h"
 #include "calc/token_text.h"
 #include "core/data.h"
 #include "core/link.h"
@@ -17,17 +18,6 @@
 #include "platform/fpu.h"
 
 namespace zemath {
-
-// Token kinds.
-enum : uint8_t {
-  tokNone = 0,      // an unlisted character, a malformed number, an operator followed by a sign
-  tokName = 1,      // a name, lower-cased
-  tokReal = 2,      // a number with a point or an exponent
-  tokInteger = 3,   // digits only
-  tokPunct = 4,     // % ( ) , [ ]
-  tokOperator = 5,  // * + - / ^ not followed by a sign
-  tokEnd = 6,       // the end mark
-};
 
 // Pos is 16 bits wide, so a longer text cannot be scanned.
 inline constexpr size_t kMaxExprLength = 32766;
@@ -65,6 +55,29 @@ struct Evaluation {
     TData Reply;  // what a link or an accessor answered
   };
   std::optional<Records> DataRecords;  // made when first needed, which most evaluations never are
+};
+
+// The tokenizer's state: where the scan goes on, the current token and an
+// integer token's value, with the byte classes it reads the text by. The
+// grammar levels hand the current token to each other as a value (TTok);
+// the state keeps what a failure needs after its jump has left the frames
+// that held that value. Pos, Token and TokenKind are not written by the
+// scan but from this state where their values are kept: when an evaluation
+// fails, and when it ends (WriteBackScan in calc/tokenizer.h). Token is the
+// one exception: a number's or a name's text is written into it by the scan
+// itself, since the grammar reads that text there.
+struct TScanState {
+  // Current before the evaluation's first token: neither a kind nor a
+  // character of a token.
+  static constexpr TTok kNoToken = 0xFF;
+  const char* Cursor = nullptr;  // the address of the next character to scan
+  TTok Current = kNoToken;       // the current token, as NextToken gave it
+  uint32_t Value = 0;            // an integer token's value: TextToInt of its digits, modulo 2^32
+  // The table of byte classes, copied into every element, so that the scan
+  // reaches it from the element it already holds in a register, where the
+  // shared table would need the library's base address in one more.
+  // speed (step 13; i386 PIC only: 14 instructions a sum term).
+  std::array<uint8_t, 256> CharClass = scan::kClass;
 };
 
 class TZEMathParse {
@@ -114,32 +127,15 @@ class TZEMathParse {
   // A dkString replaces the text; any other kind is ignored.
   static void ZEMATH_REGISTER ChangeExpression(void* target, TData* data, uint16_t index);
 
-  // Beyond the element's listed fields: where the scan goes on, the address
-  // of the character at Pos in ExprText, which NextToken moves. Pos is set
-  // from it only where its value is kept: when an evaluation fails.
-  // speed (step 8): an address the scan reads directly, not Pos.
-  const char* Scan = nullptr;
-  // Pos := the position of Scan.
-  void SyncPos() { Pos = static_cast<int16_t>(Scan - ExprText.data() + 1); }
+  // The tokenizer's state, apart from the listed fields above.
+  TScanState Scan;
 
-  // Beyond the element's listed fields: the tokenizer's table of byte
-  // classes, copied into every element, so that the scan reaches it from
-  // the element it already holds in a register, where the shared table
-  // would need the library's base address in one more.
-  // speed (step 13): the class table in the element.
-  std::array<uint8_t, 256> CharClass = scan::kClass;
-
-  // Beyond the element's listed fields: the value of an integer token
-  // (TextToInt of its digits, modulo 2^32), set by the scan that read it.
-  uint32_t TokenValue = 0;
-
-  // Beyond the element's listed fields: how the last request ended, set
-  // before its output fires, so that a receiver may read it.
+  // What the handler keeps beside the evaluation. LastFailure: how the last
+  // request ended, set before its output fires, so that a receiver may read
+  // it. Running: the evaluation under way, or null; set only while the
+  // protected step runs, it is also the busy mark that refuses a request
+  // arriving from inside the evaluation.
   TFailureNote LastFailure;
-
-  // Beyond the element's listed fields: the evaluation under way, or null.
-  // Set only while the protected step runs, it is also the busy mark that
-  // refuses a request arriving from inside the evaluation.
   Evaluation* Running = nullptr;
 };
 

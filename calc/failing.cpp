@@ -13,7 +13,7 @@ namespace {
 // could not use: a sign after an operator, or an unlisted character.
 const char* MalformedReason(const TZEMathParse& e) {
   if (!e.Token.empty()) return "malformed number";
-  char c = *e.Scan;
+  char c = *e.Scan.Cursor;
   return c == '+' || c == '-' ? "sign right after an operator" : "character not allowed";
 }
 
@@ -24,11 +24,11 @@ void FailSyntax(const TZEMathParse& e, const char* reason) { TakeFailureExit(e.R
 void FailNoData(const TZEMathParse& e, const char* reason) { TakeFailureExit(e.Running->Exit, errNoData, reason); }
 
 void FailExpected(const TZEMathParse& e, const char* expected) {
-  FailSyntax(e, e.TokenKind == tokNone ? MalformedReason(e) : expected);
+  FailSyntax(e, KindOf(e.Scan.Current) == tokNone ? MalformedReason(e) : expected);
 }
 
 void FailOperandExpected(const TZEMathParse& e) {
-  FailExpected(e, e.TokenKind == tokEnd ? "unexpected end of text" : "operand expected");
+  FailExpected(e, KindOf(e.Scan.Current) == tokEnd ? "unexpected end of text" : "operand expected");
 }
 
 }  // namespace zemath

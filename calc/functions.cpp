@@ -367,27 +367,26 @@ uint8_t FunctionNumber(std::string_view name) {
 void EvalFunction(TZEMathParse& e, double& result, uint8_t number) {
   if (number < 1 || number > kFunctions.size()) FailSyntax(e, "unknown name");
   const FunctionRow& f = kFunctions[number - 1];
-  NextToken(e);
-  Expect(e, '(');
-  ParseSum(e, result);
+  Expect(e, NextToken(e), '(');
+  TTok t = ParseSum(e, result);
   const FpuSession& fpu = Fpu(e);
   double y;  // the second argument; for a step, 1.0 until one is given
   SetRealBits(y, kOneBits);
   switch (f.arguments) {
     case Arguments::One: f.formula(fpu, result, y, e.AngleFactor); break;
     case Arguments::Two:
-      if (!NextArgument(e, y)) FailExpected(e, "',' expected");
+      if (!NextArgument(e, t, y)) FailExpected(e, "',' expected");
       f.formula(fpu, result, y, e.AngleFactor);
       break;
     case Arguments::Step:
-      NextArgument(e, y);
+      NextArgument(e, t, y);
       f.formula(fpu, result, y, e.AngleFactor);
       break;
     case Arguments::List:
-      while (NextArgument(e, y)) f.formula(fpu, result, y, e.AngleFactor);
+      while (NextArgument(e, t, y)) f.formula(fpu, result, y, e.AngleFactor);
       break;
   }
-  Expect(e, ')');
+  Expect(e, t, ')');
 }
 
 }  // namespace zemath

@@ -45,13 +45,13 @@ bool FitsPos(const std::string& text) {
   return text.size() <= kMaxExprLength || std::memchr(text.data(), kEndMark, kMaxExprLength + 1) != nullptr;
 }
 
-void ParseProduct(TZEMathParse& e, double& result);
-void RestOfProduct(TZEMathParse& e, double& result, Op op);
-void ParsePower(TZEMathParse& e, double& result);
-void RestOfPower(TZEMathParse& e, double& result);
-void ParseSigned(TZEMathParse& e, double& result);
-void NegatedPrimary(TZEMathParse& e, double& result);
-void ParsePrimary(TZEMathParse& e, double& result);
+TTok ParseProduct(TZEMathParse& e, TTok t, double& result);
+TTok RestOfProduct(TZEMathParse& e, Op op, double& result);
+TTok ParsePower(TZEMathParse& e, TTok t, double& result);
+TTok RestOfPower(TZEMathParse& e, double& result);
+TTok ParseSigned(TZEMathParse& e, TTok t, double& result);
+TTok NegatedPrimary(TZEMathParse& e, TTok t, double& result);
+TTok ParsePrimary(TZEMathParse& e, TTok t, double& result);
 
 }  // namespace
 
@@ -67,12 +67,14 @@ void EvaluateExpression(TZEMathParse& e, double& result) {
   }
   if (e.Pos >= 0) CopyReal(e.LastResult, e.DefaultValue);  // the previous one failed
   e.Pos = 1;
-  e.Scan = e.ExprText.c_str();
+  StartScan(e);
   Fpu(e).FailOnPendingFlag();  // a flag the host left up ends it before it starts
   if (!FitsPos(e.ExprText)) FailSyntax(e, "text longer than 32,766 characters");
   e.Running->Depth = 0;
-  ParseSum(e, result);
-  if (e.TokenKind != tokEnd) FailExpected(e, "operator expected");
+  if (ParseSum(e, result) != tokEnd) FailExpected(e, "operator expected");
+  // Pos is set by the caller, which marks the element idle.
+  e.TokenKind = tokEnd;
+  e.Token.clear();
 }
 
 // sum -> product { ("+" | "-") product }
@@ -80,8 +82,8 @@ void EvaluateExpression(TZEMathParse& e, double& result) {
 // speed (steps 1 and 5): the levels below are expanded into the sum at one
 // operand site, and each leaves a further operand to a call of its own
 // (bench/README.md, "The shape of the sum and of the handler").
-void ParseSum(TZEMathParse& e, double& result) {
-  NextToken(e);
+TTok ParseSum(TZEMathParse& e, double& result) {
+  TTok t = NextToken(e);
   // Every nested sub-expression (parentheses, function arguments, indices)
   // comes through here, so this one count bounds the recursion. A raise ends
   // the evaluation, so only the normal path has to count back down.
@@ -91,152 +93,135 @@ void ParseSum(TZEMathParse& e, double& result) {
   double right;
   double* operand = &result;
   for (Op op = Op::None;;) {
-    ParseProduct(e, *operand);
+    t = ParseProduct(e, t, *operand);
     if (op != Op::None) ApplySum(Fpu(e), op, result, right);
-    if (TokenIs(e, '+'))
+    if (t == TokenOf('+'))
       op = Op::Add;
-    else if (TokenIs(e, '-'))
+    else if (t == TokenOf('-'))
       op = Op::Sub;
     else
       break;
-    NextToken(e);
+    t = NextToken(e);
     operand = &right;
   }
   --depth;
+  return t;
 }
 
 namespace {
 
 // "*" and "/" are operator tokens, "div" and "mod" names.
-// speed (steps 4 and 11): each kind is tested for its own only, so a "+"
-// ends the product after two tests, which are expanded in place.
-[[gnu::always_inline]] inline Op ProductOp(const TZEMathParse& e) {
-  if (e.TokenKind == tokOperator) {
-    if (TokenIs(e, '*')) return Op::Mul;
-    if (TokenIs(e, '/')) return Op::Div;
-  } else if (e.TokenKind == tokName) {
-    if (TokenIs(e, "div")) return Op::IntDiv;
-    if (TokenIs(e, "mod")) return Op::IntMod;
-  }
+[[gnu::always_inline]] inline Op ProductOp(const TZEMathParse& e, TTok t) {
+  if (t == TokenOf('*')) return Op::Mul;
+  if (t == TokenOf('/')) return Op::Div;
+  if (IsName(e, t, "div")) return Op::IntDiv;
+  if (IsName(e, t, "mod")) return Op::IntMod;
   return Op::None;
 }
 
 // product -> power { ("*" | "/" | "div" | "mod") power }
-[[gnu::always_inline]] inline void ParseProduct(TZEMathParse& e, double& result) {
-  ParsePower(e, result);
-  if (Op op = ProductOp(e); op != Op::None) RestOfProduct(e, result, op);
+[[gnu::always_inline]] inline TTok ParseProduct(TZEMathParse& e, TTok t, double& result) {
+  t = ParsePower(e, t, result);
+  if (Op op = ProductOp(e, t); op != Op::None) return RestOfProduct(e, op, result);
+  return t;
 }
 // The loop of the product, entered on its first operator op.
-[[gnu::noinline]] void RestOfProduct(TZEMathParse& e, double& result, Op op) {
+[[gnu::noinline]] TTok RestOfProduct(TZEMathParse& e, Op op, double& result) {
   double right;
+  TTok t;
   do {
-    NextToken(e);
-    ParsePower(e, right);
+    t = ParsePower(e, NextToken(e), right);
     ApplyProductOp(Fpu(e), op, result, right);
-  } while ((op = ProductOp(e)) != Op::None);
+  } while ((op = ProductOp(e, t)) != Op::None);
+  return t;
 }
 
 // power -> signed { "^" signed }, left to right
-[[gnu::always_inline]] inline void ParsePower(TZEMathParse& e, double& result) {
-  ParseSigned(e, result);
-  if (TokenIs(e, '^')) RestOfPower(e, result);
+[[gnu::always_inline]] inline TTok ParsePower(TZEMathParse& e, TTok t, double& result) {
+  t = ParseSigned(e, t, result);
+  if (t == TokenOf('^')) return RestOfPower(e, result);
+  return t;
 }
 // The loop of the power, entered on its first "^".
-[[gnu::noinline]] void RestOfPower(TZEMathParse& e, double& result) {
+[[gnu::noinline]] TTok RestOfPower(TZEMathParse& e, double& result) {
   double right;
+  TTok t;
   do {
-    NextToken(e);
-    ParseSigned(e, right);
+    t = ParseSigned(e, NextToken(e), right);
     RealPower(Fpu(e), result, right);
-  } while (TokenIs(e, '^'));
+  } while (t == TokenOf('^'));
+  return t;
 }
 
 // signed -> [ "+" | "-" ] primary
-[[gnu::always_inline]] inline void ParseSigned(TZEMathParse& e, double& result) {
-  if (e.TokenKind == tokOperator) {  // speed (step 3): "+" and "-" are operator tokens only
-    if (TokenIs(e, '-')) {
-      NextToken(e);
-      NegatedPrimary(e, result);
-      return;
-    }
-    if (TokenIs(e, '+')) NextToken(e);
-  }
-  ParsePrimary(e, result);
+[[gnu::always_inline]] inline TTok ParseSigned(TZEMathParse& e, TTok t, double& result) {
+  if (t == TokenOf('-')) return NegatedPrimary(e, NextToken(e), result);
+  if (t == TokenOf('+')) t = NextToken(e);
+  return ParsePrimary(e, t, result);
 }
 // The primary after a "-", negated.
-[[gnu::noinline]] void NegatedPrimary(TZEMathParse& e, double& result) {
-  ParsePrimary(e, result);
+[[gnu::noinline]] TTok NegatedPrimary(TZEMathParse& e, TTok t, double& result) {
+  t = ParsePrimary(e, t, result);
   NegateReal(result);
+  return t;
 }
 
-bool ParseLiteral(const TZEMathParse& e, double& result);
+bool ParseLiteral(const TZEMathParse& e, TTok t, double& result);
 void ParseParenthesized(TZEMathParse& e, double& result);
-void ParseFunction(TZEMathParse& e, double& result);
+void ParseFunction(TZEMathParse& e, TTok t, double& result);
 
 // primary -> argref | "(" sum ")" | literal | function
-[[gnu::always_inline]] inline void ParsePrimary(TZEMathParse& e, double& result) {
-  // speed (step 3): "%" and "(" are punctuation tokens only, so the kind is
-  // tested first: a literal, the commonest operand, then costs one test.
-  if (e.TokenKind != tokPunct) {
-    if (!ParseLiteral(e, result)) ParseFunction(e, result);
-  } else if (TokenIs(e, '%')) {
-    ParseArgRef(e, result);
-    return;
-  } else if (TokenIs(e, '(')) {
+[[gnu::always_inline]] inline TTok ParsePrimary(TZEMathParse& e, TTok t, double& result) {
+  if (t == TokenOf('%')) return ParseArgRef(e, result);
+  if (t == TokenOf('('))
     ParseParenthesized(e, result);
-  } else {
-    FailOperandExpected(e);  // ")", "," or a bracket where an operand must begin
-  }
-  NextToken(e);
+  else if (!ParseLiteral(e, t, result))
+    ParseFunction(e, t, result);
+  return NextToken(e);
 }
 
 // literal -> real | integer | "pi" | "e"
 // False, with nothing read, for any other token.
-[[gnu::always_inline]] inline bool ParseLiteral(const TZEMathParse& e, double& result) {
-  switch (e.TokenKind) {
-    case tokReal:  // speed (step 4): the digit steps expanded here
-      number_text::UnsignedTextToReal(Fpu(e), e.Token, result);
-      return true;
-    case tokInteger: {  // 32 bits always fit a 64-bit real exactly
-      // speed (step 3): the digits read without looking for a sign, and
-      // converted from the 32-bit integer itself: widening it to 64 bits
-      // first would have the FPU read 8 bytes just written as two halves,
-      // which stalls the load until the stores are done.
-      // The store is exact, so it raises nothing under any word and needs
-      // no check on any road. The value's bits are read as the signed
-      // integer where they lie (a signed and an unsigned integer of one
-      // width may name the same object).
-      x87::StoreInt32AsReal(reinterpret_cast<const int32_t&>(e.TokenValue), result);
-      return true;
-    }
-    case tokName:
-      if (TokenIs(e, "pi")) {
-        SetConstant(result, kPiBits);
-        return true;
-      }
-      if (TokenIs(e, "e")) {
-        SetConstant(result, kEBits);
-        return true;
-      }
-      return false;
-    default: return false;
+[[gnu::always_inline]] inline bool ParseLiteral(const TZEMathParse& e, TTok t, double& result) {
+  // speed (step 3): the integer, the commonest operand, tested first.
+  if (t == tokInteger) {  // 32 bits always fit a 64-bit real exactly
+    // speed (step 3): the digits read without looking for a sign, and
+    // converted from the 32-bit integer itself: widening it to 64 bits
+    // first would have the FPU read 8 bytes just written as two halves,
+    // which stalls the load until the stores are done.
+    // The store is exact, so it raises nothing under any word and needs
+    // no check on any road. The value's bits are read as the signed
+    // integer where they lie (a signed and an unsigned integer of one
+    // width may name the same object).
+    x87::StoreInt32AsReal(reinterpret_cast<const int32_t&>(e.Scan.Value), result);
+    return true;
   }
+  if (t == tokReal) {  // speed (step 4): the digit steps expanded here
+    number_text::UnsignedTextToReal(Fpu(e), e.Token, result);
+    return true;
+  }
+  if (IsName(e, t, "pi")) {
+    SetConstant(result, kPiBits);
+    return true;
+  }
+  if (IsName(e, t, "e")) {
+    SetConstant(result, kEBits);
+    return true;
+  }
+  return false;
 }
 
 // "(" sum ")", entered on the "(" and left on the ")".
-[[gnu::noinline]] void ParseParenthesized(TZEMathParse& e, double& result) {
-  ParseSum(e, result);
-  Expect(e, ')');
-}
+[[gnu::noinline]] void ParseParenthesized(TZEMathParse& e, double& result) { Expect(e, ParseSum(e, result), ')'); }
 
 // function -> name "(" sum { "," sum } ")", entered on the name and left on
 // its ")"; a name that is neither a constant nor a function, or a token that
 // begins no operand, is the syntax error.
-[[gnu::noinline]] void ParseFunction(TZEMathParse& e, double& result) {
+[[gnu::noinline]] void ParseFunction(TZEMathParse& e, TTok t, double& result) {
   // speed (step 2): the name found by its packed form
-  uint8_t number = e.TokenKind == tokName && e.Token.size() <= 8 ? FunctionNumberOfKey(e.Token.Packed()) : 0;
+  uint8_t number = t == tokName && e.Token.size() <= 8 ? FunctionNumberOfKey(e.Token.Packed()) : 0;
   if (number == 0) {
-    if (e.TokenKind == tokName) FailSyntax(e, "unknown name");
+    if (t == tokName) FailSyntax(e, "unknown name");
     FailOperandExpected(e);
   }
   EvalFunction(e, result, number);

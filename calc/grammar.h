@@ -1,5 +1,6 @@
 // The recursive-descent evaluator: each level computes its value while it
-// scans, writing a 64-bit real into the location its caller supplies.
+// scans, writing a 64-bit real into the location its caller supplies, and
+// gives the token that follows what it read.
 #pragma once
 
 #include "calc/element.h"
@@ -18,9 +19,9 @@ inline constexpr int kMaxNesting = 64;
 void EvaluateExpression(TZEMathParse& e, double& result);
 // sum -> product { ("+" | "-") product }, from the token after the current
 // one (or, at the start, the first); used for function arguments and indices
-// too. On return the current token is the first one after the sum.
+// too. Gives the first token after the sum.
 // speed (step 21): the sum reads its first token itself, so that a token
 // read is not expanded at each of its callers.
-void ParseSum(TZEMathParse& e, double& result);
+TTok ParseSum(TZEMathParse& e, double& result);
 
 }  // namespace zemath

@@ -17,21 +17,21 @@ namespace zemath {
 // The evaluation's FPU session; needs e.Running.
 inline FpuSession& Fpu(const TZEMathParse& e) { return e.Running->Fpu; }
 
-// Token tests compare the text exactly; names are already lower-cased.
-inline bool TokenIs(const TZEMathParse& e, char c) { return e.Token.Is(c); }
-inline bool TokenIs(const TZEMathParse& e, std::string_view text) { return e.Token == text; }
+// A name token whose text is exactly name (names are already lower-cased).
+inline bool IsName(const TZEMathParse& e, TTok t, std::string_view name) { return t == tokName && e.Token == name; }
 
-// The current token must be c, one of "(", ")" and "]"; any other is the
-// syntax error. The token stays current.
-inline void Expect(const TZEMathParse& e, char c) {
-  if (!TokenIs(e, c)) FailExpected(e, c == ')' ? "')' expected" : c == ']' ? "']' expected" : "'(' expected");
+// The current token t must be c, one of "(", ")" and "]"; any other is the
+// syntax error.
+inline void Expect(const TZEMathParse& e, TTok t, char c) {
+  if (t != TokenOf(c)) FailExpected(e, c == ')' ? "')' expected" : c == ']' ? "']' expected" : "'(' expected");
 }
 
-// The next argument of a list: with a "," current, reads the sum after it
-// into v and gives true; with any other token, gives false.
-inline bool NextArgument(TZEMathParse& e, double& v) {
-  if (!TokenIs(e, ',')) return false;
-  ParseSum(e, v);
+// The next argument of a list: with t a ",", reads the sum after it into v,
+// leaves t the token after that sum and gives true; with any other token,
+// gives false.
+inline bool NextArgument(TZEMathParse& e, TTok& t, double& v) {
+  if (t != TokenOf(',')) return false;
+  t = ParseSum(e, v);
   return true;
 }
 

@@ -58,31 +58,21 @@ class TTokenText {
   // when a failure is recorded.
   const char* Start() const { return data_ == buffer_ ? start_ : data_; }
 
-  void clear() {
-    size_ = 0;
-    single_ = kNotSingle;
-  }
+  void clear() { size_ = 0; }
   // Where exhausted memory ends the evaluation under way: set while one
   // runs, null otherwise.
   FailureExit* NoMemoryExit = nullptr;
 
   // The text := the n bytes of a number at s, referred to where they are:
-  // they must stay there, unchanged, for as long as the token is read. Is
-  // never compares a number with a byte, so none is noted: Is is false for
-  // it whatever its length.
-  // speed (steps 9 and 16): a token refers to the text instead of copying
-  // it, and a number notes no byte.
+  // they must stay there, unchanged, for as long as the token is read.
+  // speed (step 9; both widths): a token refers to the text instead of
+  // copying it.
   void ReferNumber(const char* s, size_t n) {
     data_ = s;
     size_ = static_cast<uint32_t>(n);
-    single_ = kNotSingle;
   }
   // The text := the one byte at s, referred to.
-  void ReferOne(const char* s) {
-    data_ = s;
-    size_ = 1;
-    single_ = static_cast<unsigned char>(*s);
-  }
+  void ReferOne(const char* s) { ReferNumber(s, 1); }
 
   // The text := a copy of the n bytes at s, in the token's own buffer; s is
   // where the token begins. Both are noted before the buffer grows, so that
@@ -93,24 +83,20 @@ class TTokenText {
     if (n > capacity_) Grow(n, 0);
     CopyBytes(buffer_, s, n);
     size_ = static_cast<uint32_t>(n);
-    single_ = n == 1 ? static_cast<unsigned char>(s[0]) : kNotSingle;
   }
   // Appends to a copied text (Assign first).
   void Append(const char* s, size_t n) {
     if (n > capacity_ - size_) Grow(size_ + n, size_);
     CopyBytes(buffer_ + size_, s, n);
     size_ += static_cast<uint32_t>(n);
-    NoteSingle();
   }
   void push_back(char c) {
     if (size_ == capacity_) Grow(size_ + 1, size_);
     buffer_[size_++] = c;
-    NoteSingle();
   }
   // Changes each byte c of a copied text to table[c].
   void Translate(const uint8_t (&table)[256]) {
     for (uint32_t i = 0; i < size_; ++i) buffer_[i] = static_cast<char>(table[static_cast<unsigned char>(buffer_[i])]);
-    NoteSingle();
   }
 
   // A copied text of at most 8 bytes as one number, its first byte lowest
@@ -121,18 +107,12 @@ class TTokenText {
     return size_ >= 8 ? key : key & ((uint64_t{1} << (8 * size_)) - 1);
   }
 
-  // True when the text is exactly c, a character of punctuation or an
-  // operator (a number set by ReferNumber is never c).
-  bool Is(char c) const { return single_ == static_cast<unsigned char>(c); }
   friend bool operator==(const TTokenText& t, std::string_view s) {
     return t.size_ == s.size() && std::memcmp(t.data_, s.data(), s.size()) == 0;
   }
 
  private:
   static constexpr uint32_t kInline = 32;
-  static constexpr uint32_t kNotSingle = 0x100;  // no byte: the text is not one byte long
-
-  void NoteSingle() { single_ = size_ == 1 ? static_cast<unsigned char>(buffer_[0]) : kNotSingle; }
 
   // Copies n bytes with moves of fixed size (two that may overlap), reading
   // nothing outside [s, s + n); a library call only past 16 bytes.
@@ -184,8 +164,7 @@ class TTokenText {
   char* buffer_ = inline_;       // the own buffer: inline_, or heap_
   uint32_t size_ = 0;
   uint32_t capacity_ = kInline;
-  uint32_t single_ = kNotSingle;  // the byte of a one-byte text, so Is is one comparison
-  char* heap_ = nullptr;          // owned; buffer_ once a copy outgrew inline_
+  char* heap_ = nullptr;  // owned; buffer_ once a copy outgrew inline_
   char inline_[kInline] = {};
 };
 

@@ -1,12 +1,15 @@
-// The tokenizer: cuts ExprText into tokens one at a time, from Scan onwards,
-// by the byte classes of calc/char_class.h. It relies on the text ending
-// with the end mark (or, failing that, on the string's terminating zero):
-// neither belongs to any character class that a scanning loop takes, so no
-// loop ever reads past the text. It lives in this
-// header so that NextToken, with the number scan, is expanded into every
-// grammar level that reads a token (a call per token would cost more than
-// scanning most tokens does); the scans of exponents and names stay calls of
-// their own.
+// The tokenizer: cuts ExprText into tokens one at a time, from the scan
+// state's cursor onwards, by the byte classes of calc/char_class.h. It relies
+// on the text ending with the end mark (or, failing that, on the string's
+// terminating zero): neither belongs to any character class that a scanning
+// loop takes, so no loop ever reads past the text. It lives in this header so
+// that NextToken, with the number scan, is expanded into every grammar level
+// that reads a token (a call per token would cost more than scanning most
+// tokens does); the scans of exponents and names stay calls of their own.
+//
+// Every token is kept in the scan state as it is made (its cursor and its
+// word), with the integer's value and a number's or name's text in Token,
+// before anything can fail, so that a failure finds the current token there.
 //
 // A failure may jump through this file's frames: see the jump rule in
 // platform/failure.h.
@@ -30,7 +33,9 @@ inline constexpr AsciiLowerTable kAsciiLowerTable;
 inline constexpr const uint8_t (&kAsciiLower)[256] = kAsciiLowerTable.map;
 
 // The class of the byte at p, from the element's own copy of the table.
-inline uint8_t ClassOf(const TZEMathParse& e, const char* p) { return e.CharClass[static_cast<unsigned char>(*p)]; }
+inline uint8_t ClassOf(const TZEMathParse& e, const char* p) {
+  return e.Scan.CharClass[static_cast<unsigned char>(*p)];
+}
 
 inline const char* SkipBlanks(const TZEMathParse& e, const char* p) {
   while (ClassOf(e, p) == ccBlank) ++p;
@@ -44,25 +49,27 @@ inline const char* SkipDigits(const TZEMathParse& e, const char* p) {
 
 inline bool IsSign(char c) { return c == '+' || c == '-'; }
 
+// The token t, made with the scan moved on to p.
+[[gnu::always_inline]] inline TTok Made(TZEMathParse& e, const char* p, TTok t) {
+  e.Scan.Cursor = p;
+  e.Scan.Current = t;
+  return t;
+}
+
 // An operator character: tokOperator, unless a sign follows it (blanks
 // between them or not); then an empty tokNone, left on that sign.
-inline const char* ScanOperator(TZEMathParse& e, const char* p) {
+[[gnu::always_inline]] inline TTok ScanOperator(TZEMathParse& e, const char* p) {
   const char* next = SkipBlanks(e, p + 1);
-  if (!IsSign(*next)) {
-    e.Token.ReferOne(p);
-    e.TokenKind = tokOperator;
-  } else {
-    e.Token.clear();
-    e.TokenKind = tokNone;
-  }
-  return next;
+  if (!IsSign(*next)) return Made(e, next, TokenOf(*p));
+  e.Token.clear();
+  return Made(e, next, tokNone);
 }
 
 // The exponent of a number, entered on its "E" or "e" with the mantissa in
 // Token: the letter as written, an optional sign, digits. Blanks may stand
 // after the letter and after the sign; none is kept: a token with blanks is
 // copied without them, any other refers to the text.
-[[gnu::noinline]] inline const char* ScanExponent(TZEMathParse& e, const char* p) {
+[[gnu::noinline]] inline TTok ScanExponent(TZEMathParse& e, const char* p) {
   TTokenText& token = e.Token;
   const char* const letter = p;
   p = SkipBlanks(e, p + 1);
@@ -84,8 +91,7 @@ inline const char* ScanOperator(TZEMathParse& e, const char* p) {
     if (sign) token.push_back(*sign);
     if (!malformed) token.Append(digits, static_cast<size_t>(p - digits));
   }
-  e.TokenKind = malformed ? tokNone : tokReal;
-  return p;
+  return Made(e, p, malformed ? tokNone : tokReal);
 }
 
 // digits [ "." digits ] [ "E" [ sign ] digits ], at least one digit before the
@@ -93,33 +99,31 @@ inline const char* ScanOperator(TZEMathParse& e, const char* p) {
 // after its sign, none of them kept in Token. Without an exponent the number
 // ends after the blanks that follow it; with one, right after its last digit.
 // speed (step 11): expanded wherever a token is read.
-[[gnu::always_inline]] inline const char* ScanNumber(TZEMathParse& e, const char* p) {
+[[gnu::always_inline]] inline TTok ScanNumber(TZEMathParse& e, const char* p) {
   const char* start = p;
   // The value of the digits, modulo 2^32, as the loop reads them: an
   // integer token's value, so that nothing reads its digits again.
   // speed (step 14): the integer built in the digit loop.
   uint32_t value = 0;
   while (ClassOf(e, p) == ccDigit) value = value * 10u + (static_cast<unsigned char>(*p++) - '0');
-  e.TokenValue = value;
-  uint8_t kind = tokInteger;
+  e.Scan.Value = value;
+  TTok kind = tokInteger;
   if (*p == '.') {
     p = SkipDigits(e, p + 1);
     if (p - start == 1) {  // a point without digits: no exponent is looked for
       e.Token.ReferNumber(start, 1);
-      e.TokenKind = tokNone;
-      return p;
+      return Made(e, p, tokNone);
     }
     kind = tokReal;
   }
   e.Token.ReferNumber(start, static_cast<size_t>(p - start));
-  e.TokenKind = kind;
   p = SkipBlanks(e, p);
-  return *p == 'E' || *p == 'e' ? ScanExponent(e, p) : p;
+  return *p == 'E' || *p == 'e' ? ScanExponent(e, p) : Made(e, p, kind);
 }
 
 // A name start, then letters, digits, "_" and bytes 192 to 255, with only the
 // ASCII capitals lower-cased.
-[[gnu::noinline]] inline const char* ScanName(TZEMathParse& e, const char* p) {
+[[gnu::noinline]] inline TTok ScanName(TZEMathParse& e, const char* p) {
   const char* start = p;
   bool capitals = false;
   do capitals |= ClassOf(e, p) == ccUpper;
@@ -129,52 +133,60 @@ inline const char* ScanOperator(TZEMathParse& e, const char* p) {
   // form of the token's own buffer.
   token.Assign(start, static_cast<size_t>(p - start));
   if (capitals) token.Translate(kAsciiLower);
-  e.TokenKind = tokName;
-  return p;
+  return Made(e, p, tokName);
 }
 
 }  // namespace scan
 
-// Scans from Scan (the address of Pos): leaves the token's text in Token and
-// its kind in TokenKind and moves Scan past what it consumed. What it cannot
-// use comes back as tokNone, with no failure; the one failure it can end the
-// evaluation with is exhausted memory, when a token copied into the token's
-// own buffer outgrows it (calc/token_text.h). Each case sets both Token and
-// TokenKind, so that neither is written twice for a token.
-// speed (step 4): each field set once.
-[[gnu::always_inline]] inline void NextToken(TZEMathParse& e) {
-  const char* p = scan::SkipBlanks(e, e.Scan);
-  switch (scan::ClassOf(e, p)) {
-    case scan::ccEnd:  // stays on the end mark, so every later call ends here too
-      e.Token.clear();
-      e.TokenKind = tokEnd;
-      break;
-    case scan::ccPunct:
-      e.Token.ReferOne(p++);
-      e.TokenKind = tokPunct;
-      break;
-    case scan::ccOperator: p = scan::ScanOperator(e, p); break;
+// Scans from the scan state's cursor and gives the token it made, which the
+// scan state keeps too, with the cursor moved past what it consumed. What it
+// cannot use comes back as tokNone, with no failure; the one failure it can
+// end the evaluation with is exhausted memory, when a token copied into the
+// token's own buffer outgrows it (calc/token_text.h).
+[[gnu::always_inline]] inline TTok NextToken(TZEMathParse& e) {
+  const char* p = scan::SkipBlanks(e, e.Scan.Cursor);
+  uint8_t c = scan::ClassOf(e, p);
+  // speed (step 23): an operator, the token after most operands, found
+  // before the jump by class.
+  if (c == scan::ccOperator) return scan::ScanOperator(e, p);
+  switch (c) {
+    case scan::ccEnd: return scan::Made(e, p, tokEnd);  // stays on the end mark, so every later call ends here too
+    case scan::ccPunct: return scan::Made(e, p + 1, TokenOf(*p));
     case scan::ccPoint:
-    case scan::ccDigit: p = scan::ScanNumber(e, p); break;
+    case scan::ccDigit: return scan::ScanNumber(e, p);
     case scan::ccUpper:
-    case scan::ccLetter: p = scan::ScanName(e, p); break;
+    case scan::ccLetter: return scan::ScanName(e, p);
     default:  // unlisted: tokNone, and the scan stays on the character
       e.Token.clear();
-      e.TokenKind = tokNone;
-      break;
+      return scan::Made(e, p, tokNone);
   }
-  e.Scan = p;
 }
 
 // NextToken where a number is expected: the same token, with the number
 // scanned without the jump by class when it is one.
 // speed (step 18): the number scanned directly.
-[[gnu::always_inline]] inline void NextNumberToken(TZEMathParse& e) {
-  const char* p = scan::SkipBlanks(e, e.Scan);
-  if (scan::ClassOf(e, p) == scan::ccDigit)
-    e.Scan = scan::ScanNumber(e, p);
-  else
-    NextToken(e);
+[[gnu::always_inline]] inline TTok NextNumberToken(TZEMathParse& e) {
+  const char* p = scan::SkipBlanks(e, e.Scan.Cursor);
+  if (scan::ClassOf(e, p) == scan::ccDigit) return scan::ScanNumber(e, p);
+  return NextToken(e);
 }
+
+// The scan state at the start of the text, with no token read yet.
+inline void StartScan(TZEMathParse& e) {
+  e.Scan.Cursor = e.ExprText.c_str();
+  e.Scan.Current = TScanState::kNoToken;
+}
+
+// Where the current token begins: at its own text for a number or a name,
+// one character back for punctuation, and back over the blanks after an
+// operator; an empty token begins where the scan stopped, but for an
+// operator followed by a sign, whose empty token is the operator's. Before
+// the first token, the start of the text.
+const char* CurrentTokenStart(const TZEMathParse& e);
+
+// Pos, Token and TokenKind := what the scan state holds, where their values
+// are kept: when an evaluation has failed, and when it ends. Before the
+// first token only Pos: Token and TokenKind keep the last evaluation's.
+void WriteBackScan(TZEMathParse& e);
 
 }  // namespace zemath

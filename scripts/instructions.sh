@@ -6,18 +6,22 @@
 # / 1,000, each count taken between callgrind's zeroing and dump around the
 # requests alone. The counts are exact and repeat from run to run. Installs
 # what is missing first.
-#   scripts/instructions.sh [--baseline=PATH]   (PATH: another build's libzemath.so,
-#                                                counted beside this one, with the ratio)
+#   scripts/instructions.sh [--preset=linux-i386-release|linux-x86_64-release] [--baseline=PATH]
+#     --preset    the build counted, linux-i386-release unless given
+#     --baseline  another build's library of the preset's width (one process
+#                 loads only its own width), counted beside this one, with the ratio
 set -euo pipefail
 
 usage() {
-  echo "usage: scripts/instructions.sh [--baseline=PATH/libzemath.so]" >&2
+  echo "usage: scripts/instructions.sh [--preset=linux-i386-release|linux-x86_64-release] [--baseline=PATH/libzemath.so]" >&2
   exit 64
 }
 baseline=
+preset=linux-i386-release
 for arg in "$@"; do
   case $arg in
     --baseline=?*) baseline=${arg#--baseline=} ;;
+    --preset=linux-i386-release | --preset=linux-x86_64-release) preset=${arg#--preset=} ;;
     *) usage ;;
   esac
 done
@@ -33,11 +37,16 @@ cd "$(dirname "$0")/.."
 . scripts/setup.sh
 
 # googletest: the build configures the tests too, though only the host is built.
-zemath_require cmake ninja-build g++-multilib googletest valgrind libc6-dbg:i386
+# valgrind needs the C library's symbols of the counted width.
+case $preset in
+  linux-i386-release) debug_libc=libc6-dbg:i386 ;;
+  *) debug_libc=libc6-dbg ;;
+esac
+zemath_require cmake ninja-build g++-multilib googletest valgrind "$debug_libc"
 
-build=build/linux-i386-release
-cmake --preset linux-i386-release >/dev/null
-cmake --build --preset linux-i386-release -j 8 --target zemath zemath_instructions zemath_road_instructions >/dev/null
+build=build/$preset
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" -j 8 --target zemath zemath_instructions zemath_road_instructions >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -67,17 +67,18 @@ std::vector<std::string> RealTokens(std::string_view text, bool* whole = nullptr
   TZEMathParse e;
   e.ExprText.assign(text);
   e.ExprText += kEndMark;
-  e.Scan = e.ExprText.c_str();
+  StartScan(e);
   std::vector<std::string> reals;
   size_t count = 0;
   bool allReal = true;
-  for (NextToken(e); e.TokenKind != tokEnd && e.TokenKind != tokNone; NextToken(e), ++count) {
-    if (e.TokenKind == tokReal)
+  TTok t;
+  for (t = NextToken(e); t != tokEnd && t != tokNone; t = NextToken(e), ++count) {
+    if (t == tokReal)
       reals.emplace_back(e.Token.data(), e.Token.size());
     else
       allReal = false;
   }
-  if (whole) *whole = count == 1 && allReal && e.TokenKind == tokEnd;
+  if (whole) *whole = count == 1 && allReal && t == tokEnd;
   return reals;
 }
 

@@ -1,5 +1,6 @@
 // NextToken: each text is scanned from its start, and every call's kind,
-// token text and Pos are compared with the row.
+// token text and Pos, as the scan state gives them to the element's fields,
+// are compared with the row.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -29,11 +30,12 @@ std::vector<Tok> Scan(std::string_view text, size_t calls) {
   TZEMathParse e;
   e.ExprText.assign(text);
   e.ExprText += kEndMark;
-  e.Scan = e.ExprText.c_str();
+  StartScan(e);
   std::vector<Tok> out;
   for (size_t i = 0; i < calls; ++i) {
-    NextToken(e);
-    e.SyncPos();
+    TTok t = NextToken(e);
+    EXPECT_EQ(t, e.Scan.Current);
+    WriteBackScan(e);
     out.push_back({e.TokenKind, e.Token, e.Pos});
   }
   return out;
@@ -177,12 +179,12 @@ TEST(NextToken, IntegerValueIsTextToIntOfItsDigits) {
     TZEMathParse e;
     e.ExprText = before + digits + (i % 2 ? " )" : "");
     e.ExprText += kEndMark;
-    e.Scan = e.ExprText.c_str() + before.size();
-    NextToken(e);
+    StartScan(e);
+    e.Scan.Cursor += before.size();
     SCOPED_TRACE(e.ExprText);
-    ASSERT_EQ(e.TokenKind, tokInteger);
+    ASSERT_EQ(NextToken(e), tokInteger);
     EXPECT_EQ(std::string_view(e.Token), digits);
-    EXPECT_EQ(static_cast<int32_t>(e.TokenValue), TextToInt(digits));
+    EXPECT_EQ(static_cast<int32_t>(e.Scan.Value), TextToInt(digits));
   }
 }
 
@@ -192,13 +194,13 @@ TEST(NextToken, ReachesTheEndOfTheLongestText) {
   e.ExprText.assign(kMaxExprLength - 1, ' ');
   e.ExprText += '7';
   e.ExprText += kEndMark;
-  e.Scan = e.ExprText.c_str();
+  StartScan(e);
   NextToken(e);
-  e.SyncPos();
+  WriteBackScan(e);
   EXPECT_EQ(e.TokenKind, tokInteger);
   EXPECT_EQ(e.Pos, int(kMaxExprLength) + 1);
   NextToken(e);
-  e.SyncPos();
+  WriteBackScan(e);
   EXPECT_EQ(e.TokenKind, tokEnd);
   EXPECT_EQ(e.Pos, int(kMaxExprLength) + 1);
 }
