@@ -155,8 +155,12 @@ namespace {
 
 // signed -> [ "+" | "-" ] primary
 [[gnu::always_inline]] inline TTok ParseSigned(TZEMathParse& e, TTok t, double& result) {
-  if (t == TokenOf('-')) return NegatedPrimary(e, NextToken(e), result);
-  if (t == TokenOf('+')) t = NextToken(e);
+  // speed (step 3): a literal, the commonest operand, passes the signs, "%"
+  // and "(" with one test.
+  if (IsCharToken(t)) {
+    if (t == TokenOf('-')) return NegatedPrimary(e, NextToken(e), result);
+    if (t == TokenOf('+')) t = NextToken(e);
+  }
   return ParsePrimary(e, t, result);
 }
 // The primary after a "-", negated.
@@ -172,11 +176,15 @@ void ParseFunction(TZEMathParse& e, TTok t, double& result);
 
 // primary -> argref | "(" sum ")" | literal | function
 [[gnu::always_inline]] inline TTok ParsePrimary(TZEMathParse& e, TTok t, double& result) {
-  if (t == TokenOf('%')) return ParseArgRef(e, result);
-  if (t == TokenOf('('))
+  if (!IsCharToken(t)) {
+    if (!ParseLiteral(e, t, result)) ParseFunction(e, t, result);
+  } else if (t == TokenOf('%')) {
+    return ParseArgRef(e, result);
+  } else if (t == TokenOf('(')) {
     ParseParenthesized(e, result);
-  else if (!ParseLiteral(e, t, result))
-    ParseFunction(e, t, result);
+  } else {
+    FailOperandExpected(e);  // an operator, ")", "," or a bracket where an operand must begin
+  }
   return NextToken(e);
 }
 
