@@ -17,12 +17,6 @@
 namespace zemath {
 namespace {
 
-// SetArgCount keeps the three arrays ArgCount long; an ArgCount written
-// directly past them must not reach beyond them.
-bool HasArgument(const TZEMathParse& e, size_t n) {
-  return n <= e.ArgLinks.size() && n <= e.ArgCache.size() && n <= e.ArgCached.size();
-}
-
 // The index record of the query and item forms: dkReal holding i, unrounded.
 void MakeIndexRecord(TData& record, const double& i) {
   record.Kind = dkReal;
@@ -49,7 +43,7 @@ TData& Fresh(TData& record) {
 }
 
 // Each of these calls out of the element, under the caller's control word.
-[[gnu::noinline]] void FetchPlain(TZEMathParse& e, const TEventLink& link, TData& out) {
+void FetchPlain(TZEMathParse& e, const TEventLink& link, TData& out) {
   Fpu(e).CallHost([&] { out = FetchDataOr(e.InData, link); });
 }
 
@@ -125,58 +119,21 @@ void GetCell(TZEMathParse& e, const TMatrixAccessor& acc, int32_t x, int32_t y, 
   return NextToken(e);
 }
 
-// plain -> "%" n, with the token after n already current. Read at most once
-// per evaluation; an unconnected link takes the request's value, once, and
-// a missing value reads as 0. No host code has run since the reference was
-// read, so the link is as it was then.
-void ReadPlain(TZEMathParse& e, size_t k, double& result) {
-  if (e.ArgCached[k]) {
-    CopyReal(result, e.ArgCache[k]);
-    return;
-  }
-  if (IsConnected(e.ArgLinks[k])) {
-    TEventLink link = e.ArgLinks[k];  // a copy: host code may change the array
-    TData& out = Fresh(Records(e).Reply);
-    FetchPlain(e, link, out);
-    DataToReal(Fpu(e), out, result);
-  } else {
-    // What FetchDataOr makes of an unconnected link (a copy of InData, and
-    // InData consumed), without making the copy: the value is read where it
-    // lies, and no host code runs, so the control word need not change.
-    uint8_t kind = e.InData.Kind;
-    e.InData.Kind = dkNone;
-    DataToReal(Fpu(e), kind, e.InData, result);
-  }
-  CopyReal(e.ArgCache[k], result);
-  e.ArgCached[k] = 1;
-}
-
 }  // namespace
 
-// argref -> "%" integer [ "(" sum ")" | "[" sum [ "," sum ] "]" ]
-TTok ParseArgRef(TZEMathParse& e, double& result) {
-  if (NextNumberToken(e) != tokInteger) FailExpected(e, "argument number expected after '%'");
-  int32_t n = static_cast<int32_t>(e.Scan.Value);  // TextToInt of the digits: wraps modulo 2^32
-  if (n == 0) {
-    CopyReal(result, e.LastResult);
-    return NextToken(e);
-  }
-  if (n < 0 || n > e.ArgCount || !HasArgument(e, static_cast<size_t>(n))) FailSyntax(e, "no such argument");
-  size_t k = static_cast<size_t>(n - 1);
-  TTok t = NextToken(e);
-  // The indexed forms take a copy of the link record as it is when the
-  // reference is read, before their index runs any host code.
-  // speed (step 18): the plain form reads the link where it lies.
-  if (t == TokenOf('[')) {
-    TEventLink link = e.ArgLinks[k];
-    return ParseBracketForm(e, link, result);
-  }
-  if (t == TokenOf('(')) {
-    TEventLink link = e.ArgLinks[k];
-    return ParseQueryForm(e, link, result);
-  }
-  ReadPlain(e, k, result);
-  return t;
+// The plain form's read through a connected link: a call out of the element.
+void ReadConnected(TZEMathParse& e, size_t k, double& result) {
+  TEventLink link = e.ArgLinks[k];  // a copy: host code may change the array
+  TData& out = Fresh(Records(e).Reply);
+  FetchPlain(e, link, out);
+  DataToReal(Fpu(e), out, result);
+}
+
+// The indexed forms take a copy of the link record as it is when the
+// reference is read, before their index runs any host code.
+TTok ParseIndexedForm(TZEMathParse& e, size_t k, TTok t, double& result) {
+  TEventLink link = e.ArgLinks[k];
+  return t == TokenOf('[') ? ParseBracketForm(e, link, result) : ParseQueryForm(e, link, result);
 }
 
 }  // namespace zemath

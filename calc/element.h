@@ -47,6 +47,10 @@ struct Evaluation {
   FailureExit Exit;  // set by the calculate handler before the evaluation starts
   FpuSession Fpu;
   int Depth = 0;
+  // How many arguments a reference may name: ArgCount, within the three
+  // arrays, which SetArgCount keeps equally long (an ArgCount written
+  // directly past them must not reach beyond them). Set at the start.
+  uint32_t Arguments = 0;
   struct Records {
     // speed: a constructor of its own, so that making the records runs the
     // records' own constructors alone, without zeroing them first.

@@ -58,6 +58,7 @@ TTok ParsePrimary(TZEMathParse& e, TTok t, double& result);
 // expression -> sum end
 void EvaluateExpression(TZEMathParse& e, double& result) {
   size_t args = e.ArgCount > 0 ? std::min(static_cast<size_t>(e.ArgCount), e.ArgCached.size()) : 0;
+  e.Running->Arguments = static_cast<uint32_t>(args);
   // speed (step 3): flag by flag, since there are few, and the compiler would
   // make a library call of a loop it recognises as clearing memory.
   uint8_t* flags = e.ArgCached.data();
