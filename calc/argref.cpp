@@ -75,7 +75,7 @@ void GetCell(TZEMathParse& e, const TMatrixAccessor& acc, int32_t x, int32_t y, 
 
 // matrix -> "%" n "[" sum "," sum "]", entered on the ",". The matrix is
 // asked for before the second index is read.
-[[gnu::noinline]] TTok ParseMatrixForm(TZEMathParse& e, const TEventLink& link, const double& i, double& result) {
+TTok ParseMatrixForm(TZEMathParse& e, const TEventLink& link, const double& i, double& result) {
   const TMatrixAccessor* acc = FetchMatrixOf(e, link);
   if (!acc) FailNoData(e, "no matrix for this argument");
   double j;
@@ -91,7 +91,7 @@ void GetCell(TZEMathParse& e, const TMatrixAccessor& acc, int32_t x, int32_t y, 
 
 // bracket -> "%" n "[" sum ( "]" | "," sum "]" ), entered on the "[". The item
 // form evaluates its index, then asks for the array, then checks the "]".
-[[gnu::noinline]] TTok ParseBracketForm(TZEMathParse& e, const TEventLink& link, double& result) {
+TTok ParseBracketForm(TZEMathParse& e, const TEventLink& link, double& result) {
   double i;
   TTok t = ParseSum(e, i);
   if (t == TokenOf(',')) return ParseMatrixForm(e, link, i, result);
@@ -108,7 +108,7 @@ void GetCell(TZEMathParse& e, const TMatrixAccessor& acc, int32_t x, int32_t y, 
 
 // query -> "%" n "(" sum ")", entered on the "(". The ")" is checked before
 // the request goes out; the link answers in the index record itself.
-[[gnu::noinline]] TTok ParseQueryForm(TZEMathParse& e, const TEventLink& link, double& result) {
+TTok ParseQueryForm(TZEMathParse& e, const TEventLink& link, double& result) {
   double i;
   Expect(e, ParseSum(e, i), ')');
   TData& record = Fresh(Records(e).Query);

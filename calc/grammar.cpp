@@ -4,8 +4,8 @@
 // operators' arithmetic is in calc/arithmetic.h.
 //
 // speed: the constructs that exist only for speed say so where they stand,
-// with the step of bench/README.md ("What each optimisation bought") that
-// added them.
+// with the step of bench/STEPS.md that added them and what they save on
+// each width, counted by scripts/instructions.sh.
 //
 // A failure may jump through this file's frames: see the jump rule in
 // platform/failure.h.
@@ -81,8 +81,8 @@ void EvaluateExpression(TZEMathParse& e, double& result) {
 // sum -> product { ("+" | "-") product }
 //
 // speed (steps 1 and 5): the levels below are expanded into the sum at one
-// operand site, and each leaves a further operand to a call of its own
-// (bench/README.md, "The shape of the sum and of the handler").
+// operand site, and each leaves a further operand to a loop of its own
+// (bench/STEPS.md, "The shape of the sum and of the handler").
 TTok ParseSum(TZEMathParse& e, double& result) {
   TTok t = NextToken(e);
   // Every nested sub-expression (parentheses, function arguments, indices)
@@ -112,6 +112,8 @@ TTok ParseSum(TZEMathParse& e, double& result) {
 namespace {
 
 // "*" and "/" are operator tokens, "div" and "mod" names.
+// speed (step 1; with the five other levels expanded so: 48 instructions a sum
+// term on i386, 34 on x86-64).
 [[gnu::always_inline]] inline Op ProductOp(const TZEMathParse& e, TTok t) {
   if (t == TokenOf('*')) return Op::Mul;
   if (t == TokenOf('/')) return Op::Div;
@@ -121,13 +123,15 @@ namespace {
 }
 
 // product -> power { ("*" | "/" | "div" | "mod") power }
+// speed (step 1; with the five other levels expanded so: 48 instructions a sum
+// term on i386, 34 on x86-64).
 [[gnu::always_inline]] inline TTok ParseProduct(TZEMathParse& e, TTok t, double& result) {
   t = ParsePower(e, t, result);
   if (Op op = ProductOp(e, t); op != Op::None) return RestOfProduct(e, op, result);
   return t;
 }
 // The loop of the product, entered on its first operator op.
-[[gnu::noinline]] TTok RestOfProduct(TZEMathParse& e, Op op, double& result) {
+TTok RestOfProduct(TZEMathParse& e, Op op, double& result) {
   double right;
   TTok t;
   do {
@@ -138,13 +142,15 @@ namespace {
 }
 
 // power -> signed { "^" signed }, left to right
+// speed (step 1; with the five other levels expanded so: 48 instructions a sum
+// term on i386, 34 on x86-64).
 [[gnu::always_inline]] inline TTok ParsePower(TZEMathParse& e, TTok t, double& result) {
   t = ParseSigned(e, t, result);
   if (t == TokenOf('^')) return RestOfPower(e, result);
   return t;
 }
 // The loop of the power, entered on its first "^".
-[[gnu::noinline]] TTok RestOfPower(TZEMathParse& e, double& result) {
+TTok RestOfPower(TZEMathParse& e, double& result) {
   double right;
   TTok t;
   do {
@@ -155,6 +161,8 @@ namespace {
 }
 
 // signed -> [ "+" | "-" ] primary
+// speed (step 1; with the five other levels expanded so: 48 instructions a sum
+// term on i386, 34 on x86-64).
 [[gnu::always_inline]] inline TTok ParseSigned(TZEMathParse& e, TTok t, double& result) {
   // speed (step 3): a literal, the commonest operand, passes the signs, "%"
   // and "(" with one test.
@@ -165,7 +173,7 @@ namespace {
   return ParsePrimary(e, t, result);
 }
 // The primary after a "-", negated.
-[[gnu::noinline]] TTok NegatedPrimary(TZEMathParse& e, TTok t, double& result) {
+TTok NegatedPrimary(TZEMathParse& e, TTok t, double& result) {
   t = ParsePrimary(e, t, result);
   NegateReal(result);
   return t;
@@ -176,6 +184,8 @@ void ParseParenthesized(TZEMathParse& e, double& result);
 void ParseFunction(TZEMathParse& e, TTok t, double& result);
 
 // primary -> argref | "(" sum ")" | literal | function
+// speed (step 1; with the five other levels expanded so: 48 instructions a sum
+// term on i386, 34 on x86-64).
 [[gnu::always_inline]] inline TTok ParsePrimary(TZEMathParse& e, TTok t, double& result) {
   if (!IsCharToken(t)) {
     if (!ParseLiteral(e, t, result)) ParseFunction(e, t, result);
@@ -191,6 +201,8 @@ void ParseFunction(TZEMathParse& e, TTok t, double& result);
 
 // literal -> real | integer | "pi" | "e"
 // False, with nothing read, for any other token.
+// speed (step 1; with the five other levels expanded so: 48 instructions a sum
+// term on i386, 34 on x86-64).
 [[gnu::always_inline]] inline bool ParseLiteral(const TZEMathParse& e, TTok t, double& result) {
   // speed (step 3): the integer, the commonest operand, tested first.
   if (t == tokInteger) {  // 32 bits always fit a 64-bit real exactly
@@ -221,12 +233,12 @@ void ParseFunction(TZEMathParse& e, TTok t, double& result);
 }
 
 // "(" sum ")", entered on the "(" and left on the ")".
-[[gnu::noinline]] void ParseParenthesized(TZEMathParse& e, double& result) { Expect(e, ParseSum(e, result), ')'); }
+void ParseParenthesized(TZEMathParse& e, double& result) { Expect(e, ParseSum(e, result), ')'); }
 
 // function -> name "(" sum { "," sum } ")", entered on the name and left on
 // its ")"; a name that is neither a constant nor a function, or a token that
 // begins no operand, is the syntax error.
-[[gnu::noinline]] void ParseFunction(TZEMathParse& e, TTok t, double& result) {
+void ParseFunction(TZEMathParse& e, TTok t, double& result) {
   // speed (step 2): the name found by its packed form
   uint8_t number = t == tokName && e.Token.size() <= 8 ? FunctionNumberOfKey(e.Token.Packed()) : 0;
   if (number == 0) {
