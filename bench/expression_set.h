@@ -1,5 +1,5 @@
 // The expression set that the benchmark times and the allocation test runs:
-// each text in the library's language and, for the peer parser, in its
+// each text in the library's language and, for each peer parser, in its
 // syntax, with "a" and "b" where the library has "%1" and "%2"; and the
 // failing requests, each with its successful twin.
 #pragma once
@@ -13,9 +13,10 @@
 namespace zemath::bench {
 
 struct Expression {
-  std::string name;  // the row's label
-  std::string text;  // in the library's language
-  std::string peer;  // the same in the peer's syntax
+  std::string name;      // the row's label
+  std::string text;      // in the library's language
+  std::string muparser;  // the same in muparser's syntax
+  std::string exprtk;    // and in ExprTk's
 };
 
 // A sum of literals of about `bytes` characters (never more), cycling through
@@ -48,14 +49,15 @@ inline constexpr int kRequestInteger = 3;
 
 inline std::vector<Expression> ExpressionSet() {
   return {
-      {"%1 + %2", "%1 + %2", "a + b"},
-      {"2*%1 + 3", "2*%1 + 3", "2*a + 3"},
-      {"sin^2 + cos^2", "sin(%1)^2 + cos(%1)^2", "sin(a)^2 + cos(a)^2"},
-      {"Horner, 12 steps", Horner("%1"), Horner("a")},
+      {"%1 + %2", "%1 + %2", "a + b", "a + b"},
+      {"2*%1 + 3", "2*%1 + 3", "2*a + 3", "2*a + 3"},
+      {"sin^2 + cos^2", "sin(%1)^2 + cos(%1)^2", "sin(a)^2 + cos(a)^2", "sin(a)^2 + cos(a)^2"},
+      {"Horner, 12 steps", Horner("%1"), Horner("a"), Horner("a")},
+      // The rounding to a step: muparser has rint, ExprTk round (no tie here).
       {"max/abs/sqrt/round", "max(abs(%1 - 3), sqrt(%1), round(%1 * 2.5, 0.5))",
-       "max(abs(a - 3), sqrt(a), rint(a * 2.5 / 0.5) * 0.5)"},
-      {"1 KiB sum", LiteralSum(1024), LiteralSum(1024)},
-      {"30 KiB sum", LiteralSum(30 * 1024), LiteralSum(30 * 1024)},
+       "max(abs(a - 3), sqrt(a), rint(a * 2.5 / 0.5) * 0.5)", "max(abs(a - 3), sqrt(a), round(a * 2.5 / 0.5) * 0.5)"},
+      {"1 KiB sum", LiteralSum(1024), LiteralSum(1024), LiteralSum(1024)},
+      {"30 KiB sum", LiteralSum(30 * 1024), LiteralSum(30 * 1024), LiteralSum(30 * 1024)},
   };
 }
 

@@ -1,12 +1,13 @@
 // The benchmark: every expression of the set timed through the library's
 // plain interface (doWork, as a host pays it) and through the element's
-// Calculate alone, against the peer parser (parse and evaluate on every call,
-// and evaluation of a prepared expression) and against three floors (a class
-// table scan of the same text, a doWork that reaches no element, and the
-// mask-changing control-word pair of a speculating request under 0x1332). Given
-// a second build of the library (--baseline=PATH), its doWork road is timed
-// beside the first. Prints one table of ns per request and the ratios, all
-// from the same run.
+// Calculate alone, against the peer parsers, muparser and, where its header is
+// given, ExprTk (each parsing and evaluating on every call, and evaluating a
+// prepared expression), and against three floors (a class table scan of the
+// same text, a doWork that reaches no element, and the mask-changing
+// control-word pair of a speculating request under 0x1332). Given a second
+// build of the library (--baseline=PATH), its doWork road is timed beside the
+// first. Prints the tables of ns per request and the ratios, all from the
+// same run.
 #include <benchmark/benchmark.h>
 #include <muParser.h>
 
@@ -24,13 +25,21 @@
 
 #include "bench/element_road.h"
 #include "bench/expression_set.h"
+#include "bench/exprtk_road.h"
 #include "bench/mask_pair.h"
 #include "host/fpu.h"
 #include "host/library.h"
 #include "zemath.h"
 
+// 1 where bench/exprtk_road.cpp is built in (bench/CMakeLists.txt).
+#ifndef ZEMATH_BENCH_EXPRTK
+#define ZEMATH_BENCH_EXPRTK 0
+#endif
+
 namespace zemath::bench {
 namespace {
+
+constexpr bool kWithExprtk = ZEMATH_BENCH_EXPRTK;
 
 // ---- The host's side -------------------------------------------------------
 
@@ -82,17 +91,27 @@ enum Way {
   kDoWork,
   kDoWorkUnmasked,
   kCalculate,
-  kPeerParse,
-  kPeerEval,
+  kMuparserParse,
+  kMuparserEval,
+  kExprtkParse,
+  kExprtkEval,
   kScan,
   kDoWorkBesidePair,
   kBaseDoWork,
   kBaseDoWorkUnmasked,
   kWays
 };
-const char* const kWayNames[kWays] = {
-    "doWork", "doWork@0x1332",      "Calculate",       "muparser_parse_eval",   "muparser_eval",
-    "scan",   "doWork_beside_pair", "baseline_doWork", "baseline_doWork@0x1332"};
+const char* const kWayNames[kWays] = {"doWork",
+                                      "doWork@0x1332",
+                                      "Calculate",
+                                      "muparser_parse_eval",
+                                      "muparser_eval",
+                                      "exprtk_parse_eval",
+                                      "exprtk_eval",
+                                      "scan",
+                                      "doWork_beside_pair",
+                                      "baseline_doWork",
+                                      "baseline_doWork@0x1332"};
 
 std::string BenchName(Way way, const Expression& x) { return std::string(kWayNames[way]) + "/" + x.name; }
 const char* const kBoundaryFloorNames[kBuilds] = {"doWork_index2", "baseline_doWork_index2"};
@@ -158,44 +177,52 @@ void TimeMaskPair(benchmark::State& state) {
   SetHostControlWord(kDefaultCw);
 }
 
-// The peer with its variables: a = the request value, b = 0.
-struct Peer {
+// muparser with its variables: a = the request value, b = 0.
+struct Muparser {
   mu::Parser parser;
   double a = kRequestValue;
   double b = 0;
-  Peer() {
+  Muparser() {
     parser.DefineVar("a", &a);
     parser.DefineVar("b", &b);
   }
 };
 
-// False for a text the peer refuses (it has a length limit).
-bool PeerParses(const Expression& x) {
+// muparser's value of the row, NaN for a text it refuses (it has a length
+// limit).
+double MuparserRowValue(const Expression& x) {
   try {
-    Peer peer;
-    peer.parser.SetExpr(x.peer);
-    peer.parser.Eval();
-    return true;
+    Muparser peer;
+    peer.parser.SetExpr(x.muparser);
+    return peer.parser.Eval();
   } catch (const mu::Parser::exception_type&) {
-    return false;
+    return NAN;
   }
+}
+
+// ExprTk's value of the row, NaN where it refuses the text or is not built.
+double ExprtkRowValue(const Expression& x) {
+  double value = NAN;
+  if constexpr (kWithExprtk)
+    if (!ExprtkValue(x.exprtk, kRequestValue, value)) value = NAN;
+  return value;
 }
 
 // Parse and evaluate on every call: the work one request costs the library.
-void TimePeerParse(benchmark::State& state, const Expression& x) {
-  Peer peer;
+void TimeMuparserParse(benchmark::State& state, const Expression& x) {
+  Muparser peer;
   for (auto _ : state) {
-    peer.parser.SetExpr(x.peer);
+    peer.parser.SetExpr(x.muparser);
     double r = peer.parser.Eval();
     benchmark::DoNotOptimize(r);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * x.peer.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * x.muparser.size()));
 }
 
 // Evaluation of a prepared expression: what a compiled form buys.
-void TimePeerEval(benchmark::State& state, const Expression& x) {
-  Peer peer;
-  peer.parser.SetExpr(x.peer);
+void TimeMuparserEval(benchmark::State& state, const Expression& x) {
+  Muparser peer;
+  peer.parser.SetExpr(x.muparser);
   peer.parser.Eval();  // the first evaluation compiles
   for (auto _ : state) {
     double r = peer.parser.Eval();
@@ -239,10 +266,12 @@ Received RequestOnce(const host::Library& lib, const Expression& x) {
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+bool Close(double peer, double ours) { return std::fabs(peer - ours) <= 1e-9 * std::max(1.0, std::fabs(peer)); }
+
 // Before anything is timed: each row evaluates without an error on both roads
 // of the library (and through the baseline's doWork, if given), to the same
-// bits on all of them, and close to the peer's value (the formulas round
-// differently, so not to the same bits).
+// bits on all of them, and close to each peer's value where the peer takes
+// the text (the formulas round differently, so not to the same bits).
 bool CheckRows(const std::vector<Expression>& set, bool withBaseline) {
   bool ok = true;
   SetHostControlWord(kDefaultCw);
@@ -258,16 +287,13 @@ bool CheckRows(const std::vector<Expression>& set, bool withBaseline) {
                    base.result, base.results, base.errors, received.result);
       ok = false;
     }
-    double peerValue = NAN;
-    if (PeerParses(x)) {
-      Peer peer;
-      peer.parser.SetExpr(x.peer);
-      peerValue = peer.parser.Eval();
-      same = same && std::fabs(peerValue - received.result) <= 1e-9 * std::max(1.0, std::fabs(peerValue));
-    }
+    double muparser = MuparserRowValue(x), exprtk = ExprtkRowValue(x);
+    if (!std::isnan(muparser)) same = same && Close(muparser, received.result);
+    if (!std::isnan(exprtk)) same = same && Close(exprtk, received.result);
     if (!same) {
-      std::fprintf(stderr, "row \"%s\": doWork %.17g (%u results, %u errors), Calculate %.17g, peer %.17g\n",
-                   x.name.c_str(), received.result, received.results, received.errors, element.result, peerValue);
+      std::fprintf(
+          stderr, "row \"%s\": doWork %.17g (%u results, %u errors), Calculate %.17g, muparser %.17g, ExprTk %.17g\n",
+          x.name.c_str(), received.result, received.results, received.errors, element.result, muparser, exprtk);
       ok = false;
     }
   }
@@ -334,26 +360,22 @@ void PrintTable(const std::vector<Expression>& set, const Collector& c) {
               kDefaultCw);
   std::printf("machine: %s, %d CPUs\n\n", CpuModel().c_str(), benchmark::CPUInfo::Get().num_cpus);
   std::printf(
-      "| expression | bytes | doWork | Calculate | muparser parse+eval | muparser eval | scan "
-      "| parse+eval / doWork | doWork / eval | doWork / scan | doWork / Calculate | doWork @0x1332 "
+      "| expression | bytes | doWork | Calculate | scan | doWork / scan | doWork / Calculate | doWork @0x1332 "
       "| @0x1332 / doWork | doWork beside a pair | @0x1332 / beside a pair |\n");
-  std::printf("|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n");
+  std::printf("|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n");
   std::vector<Target> targets;
   double pair = get(kPairName);
   for (size_t i = 0; i < set.size(); ++i) {
     const Expression& x = set[i];
     double work = get(BenchName(kDoWork, x));
     double calc = get(BenchName(kCalculate, x));
-    double parse = get(BenchName(kPeerParse, x));
-    double eval = get(BenchName(kPeerEval, x));
+    double parse = get(BenchName(kMuparserParse, x));
     double scan = get(BenchName(kScan, x));
     double unmasked = get(BenchName(kDoWorkUnmasked, x));
     double beside = get(BenchName(kDoWorkBesidePair, x));
-    std::printf("| %s | %zu | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", x.name.c_str(),
-                x.text.size(), Cell(work, "%.1f").c_str(), Cell(calc, "%.1f").c_str(), Cell(parse, "%.1f").c_str(),
-                Cell(eval, "%.1f").c_str(), Cell(scan, "%.1f").c_str(), Cell(parse / work, "%.1f×").c_str(),
-                Cell(work / eval, "%.2f×").c_str(), Cell(work / scan, "%.2f×").c_str(),
-                Cell(work / calc, "%.2f×").c_str(), Cell(unmasked, "%.1f").c_str(),
+    std::printf("| %s | %zu | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", x.name.c_str(), x.text.size(),
+                Cell(work, "%.1f").c_str(), Cell(calc, "%.1f").c_str(), Cell(scan, "%.1f").c_str(),
+                Cell(work / scan, "%.2f×").c_str(), Cell(work / calc, "%.2f×").c_str(), Cell(unmasked, "%.1f").c_str(),
                 Cell(unmasked / work, "%.2f×").c_str(), Cell(beside, "%.1f").c_str(),
                 Cell(unmasked / beside, "%.2f×").c_str());
     // The two shortest rows under a Pascal host's word, run guarded.
@@ -363,6 +385,25 @@ void PrintTable(const std::vector<Expression>& set, const Collector& c) {
       targets.push_back({"\"" + x.name + "\": muparser parse+eval / doWork", parse / work, 30, false});
     if (i == 6) targets.push_back({"\"" + x.name + "\": doWork / scan", work / scan, 10, true});
     if (i == 0) targets.push_back({"\"" + x.name + "\": doWork / Calculate", work / calc, 1.5, true});
+  }
+  // The peers beside the doWork column: each parsing and evaluating on every
+  // call, and evaluating a prepared expression.
+  std::printf("\nthe peers: parse+eval on every call, and eval of a prepared expression%s\n\n",
+              kWithExprtk ? "" : " (ExprTk not built: no exprtk.hpp given)");
+  std::printf(
+      "| expression | doWork | muparser parse+eval | muparser eval | ExprTk parse+eval | ExprTk eval "
+      "| muparser parse+eval / doWork | doWork / muparser eval | ExprTk parse+eval / doWork | doWork / ExprTk eval "
+      "|\n");
+  std::printf("|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n");
+  for (const Expression& x : set) {
+    double work = get(BenchName(kDoWork, x));
+    double muParse = get(BenchName(kMuparserParse, x)), muEval = get(BenchName(kMuparserEval, x));
+    double tkParse = get(BenchName(kExprtkParse, x)), tkEval = get(BenchName(kExprtkEval, x));
+    std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", x.name.c_str(), Cell(work, "%.1f").c_str(),
+                Cell(muParse, "%.1f").c_str(), Cell(muEval, "%.1f").c_str(), Cell(tkParse, "%.1f").c_str(),
+                Cell(tkEval, "%.1f").c_str(), Cell(muParse / work, "%.1f×").c_str(),
+                Cell(work / muEval, "%.2f×").c_str(), Cell(tkParse / work, "%.1f×").c_str(),
+                Cell(work / tkEval, "%.2f×").c_str());
   }
   std::printf("\nfloor: doWork at index 2 (reaches no element): %s ns\n",
               Cell(get(kBoundaryFloorNames[kUnderTest]), "%.1f").c_str());
@@ -446,8 +487,14 @@ void Register(const std::vector<Expression>& set, const std::vector<FailureRow>&
       SetHostControlWord(kDefaultCw);
       TimeCalculate(s, x.text, kRequestValue);
     });
-    if (PeerParses(x)) add(BenchName(kPeerParse, x), [&x](benchmark::State& s) { TimePeerParse(s, x); });
-    if (PeerParses(x)) add(BenchName(kPeerEval, x), [&x](benchmark::State& s) { TimePeerEval(s, x); });
+    if (!std::isnan(MuparserRowValue(x))) {
+      add(BenchName(kMuparserParse, x), [&x](benchmark::State& s) { TimeMuparserParse(s, x); });
+      add(BenchName(kMuparserEval, x), [&x](benchmark::State& s) { TimeMuparserEval(s, x); });
+    }
+    if (!std::isnan(ExprtkRowValue(x))) {
+      add(BenchName(kExprtkParse, x), [&x](benchmark::State& s) { TimeExprtkParse(s, x.exprtk, kRequestValue); });
+      add(BenchName(kExprtkEval, x), [&x](benchmark::State& s) { TimeExprtkEval(s, x.exprtk, kRequestValue); });
+    }
     add(BenchName(kScan, x), [&x](benchmark::State& s) { TimeScan(s, x); });
     add(BenchName(kDoWorkUnmasked, x), [&](benchmark::State& s) { TimeDoWork(s, lib, x, kUnmaskedCw); });
     add(BenchName(kDoWorkBesidePair, x), [&](benchmark::State& s) { TimeDoWork(s, lib, x, kDefaultCw, true); });
