@@ -143,7 +143,7 @@ void ZEMATH_REGISTER TZEMathParse::CalculateIn(void* target, TData* data, uint16
   // on. A speculating run that found a flag up the caller unmasks is run
   // again on the guarded road, from the state before it.
   // speed (step 2): all of it in the handler itself, so a request makes no
-  // call for its own steps (bench/README.md, "The shape of the sum and of
+  // call for its own steps (bench/STEPS.md, "The shape of the sum and of
   // the handler").
   // The session and the busy mark end with each run, so the outputs fire
   // under the caller's own control word, and a receiver may send this element

@@ -105,7 +105,7 @@ class FpuSession {
   // word that speculation could serve; longer ones speculate. A guard costs
   // about 3.6 ns (a load of a normal real none), the masking pair of a
   // speculating run 120 to 150 ns, so guards win below about 35 guarded
-  // instructions. Measured on the bench's rows (bench/README.md, "Under
+  // instructions. Measured on the bench's rows (bench/STEPS.md, "Under
   // 0x1332"): sin(%1)^2 + cos(%1)^2 (21 bytes) is 0.75 times the speculating
   // run guarded, the 48-byte max/abs/sqrt/round 0.85 times, and the 127-byte
   // Horner row 1.45 times, a sum of literals 4 times. 32 bytes keeps the
