@@ -7,8 +7,9 @@
 #   lib/cmake/zemath/    the package config: the imported target zemath::zemath
 #   lib/pkgconfig/       zemath.pc
 #   share/zemath/pascal/   the Pascal unit
-#   share/zemath/examples/ the example hosts (C, C++ and Pascal) and a CMake
-#                          project of the C ones
+#   share/zemath/examples/ the example hosts (C, C++ and Pascal), a CMake
+#                          project of the C ones, and on x86-64 the Python
+#                          module
 #   share/doc/zemath/      the README for this layout and the licences
 # Every path in the configs is relative to the config file itself, so an
 # unpacked archive works wherever it lies.
@@ -38,8 +39,13 @@ install(FILES ${CMAKE_BINARY_DIR}/package/README.md ${PROJECT_SOURCE_DIR}/LICENS
 install(FILES ${PROJECT_SOURCE_DIR}/bindings/pascal/zemath.pas DESTINATION share/zemath/pascal)
 # The examples the README builds, each tested where it lives in the tree.
 install(FILES ${PROJECT_SOURCE_DIR}/tools/example_host.c ${PROJECT_SOURCE_DIR}/tools/example_env_host.c
+              ${PROJECT_SOURCE_DIR}/tools/example_evaluate.c ${PROJECT_SOURCE_DIR}/tools/example_host_word.c
               ${PROJECT_SOURCE_DIR}/bindings/pascal/example.pas ${PROJECT_SOURCE_DIR}/doc/examples/CMakeLists.txt
         DESTINATION share/zemath/examples)
+# The Python module: ctypes on a 64-bit Python, for the x86-64 library.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  install(FILES ${PROJECT_SOURCE_DIR}/bindings/python/zemath.py DESTINATION share/zemath/examples)
+endif()
 
 if(WIN32)
   # The .def among the library's sources: the export names, as linked.

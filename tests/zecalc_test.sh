@@ -4,7 +4,8 @@
 # example host and comparisons between interfaces and between the two builds.
 #   zecalc_test.sh rows linux|windows ZECALC [EMULATOR]
 #   zecalc_test.sh same-bytes LINUX_ZECALC WINDOWS_ZECALC EMULATOR   (77: skipped)
-#   zecalc_test.sh example README EXAMPLE_SOURCE EXAMPLE_HOST [EMULATOR]
+#   zecalc_test.sh example README EXAMPLE_SOURCE EXPECTED EXAMPLE_HOST [EMULATOR]
+#   zecalc_test.sh readme README ZECALC [EMULATOR]
 #   zecalc_test.sh corpus          (prints the comparison corpus, for other hosts)
 set -uo pipefail
 export WINEDEBUG="${WINEDEBUG:--all}"
@@ -467,11 +468,11 @@ same_bytes() {
   done
 }
 
-# The README shows tools/example_host.c as it is, and it prints what the
-# README says it prints.
+# The README shows an example host's source as it is, and the host prints
+# what the README says it prints (EXPECTED, with \n for line ends).
 example() {
-  local readme=$1 source=$2 host
-  shift 2
+  local readme=$1 source=$2 expected=$3 host
+  shift 3
   mapfile -d '' host < <(command_of "$@")
   if [[ $(<"$readme") == *"$(<"$source")"* ]]; then
     passed=$((passed + 1))
@@ -479,15 +480,44 @@ example() {
     failed=$((failed + 1))
     echo "FAIL: README does not show $source as it is"
   fi
-  # msvcrt prints CR LF in text mode: the example is plain C.
+  # msvcrt prints CR LF in text mode: the examples are plain C.
   "${host[@]}" 2>"$tmp/err" | tr -d '\r' >"$tmp/out"
-  if cmp -s "$tmp/out" <(printf 'result 9\nerror 0\n'); then
+  if cmp -s "$tmp/out" <(printf '%b' "$expected"); then
     passed=$((passed + 1))
   else
     failed=$((failed + 1))
-    echo "FAIL: example host"
-    cat "$tmp/out" "$tmp/err"
+    echo "FAIL: $(basename "$source") prints"
+    printf '%b' "$expected" | sed 's/^/  expected: /'
+    sed 's/^/  got: /' "$tmp/out" "$tmp/err"
   fi
+}
+
+# The archive README against zecalc: each row of the table in "Coming from
+# tinyexpr, muparser or ExprTk" ends with a zecalc line and what it prints,
+# both in backticks, and the block that starts with "$ zecalc --help" holds
+# what --help prints.
+readme() {
+  local readme=$1 rows=0 line command expected args cells
+  shift
+  mapfile -d '' zecalc < <(command_of "$@")
+  while IFS= read -r line; do
+    IFS='|' read -ra cells <<<"$line"
+    command=${cells[-2]} expected=${cells[-1]}
+    command=${command# \`} command=${command%\` } expected=${expected# \`} expected=${expected%\` }
+    rows=$((rows + 1))
+    # The line is shell words, as a reader pastes it.
+    eval "args=(${command#zecalc })"
+    row "$expected" "${args[@]}"
+  done < <(awk '/^## / { inside = ($0 == "## Coming from tinyexpr, muparser or ExprTk") } inside' "$readme" |
+    grep '^|.*| `zecalc .*` | `.*` |$' | sed 's/|$//')
+  if [[ $rows == 0 ]]; then
+    failed=$((failed + 1))
+    echo "FAIL: no zecalc rows in the README's \"Coming from\" table"
+  fi
+  awk '/^```/ { if (found) exit; fence = !fence; first = fence; next }
+    fence && first { first = 0; found = ($0 == "$ zecalc --help"); next }
+    found' "$readme" >"$tmp/help"
+  check "the README's copy of zecalc --help" "" 0 "$(<"$tmp/help")"$'\n' "" "${zecalc[@]}" --help
 }
 
 mode=$1
@@ -496,6 +526,7 @@ case $mode in
   rows) rows "$@" ;;
   same-bytes) same_bytes "$@" ;;
   example) example "$@" ;;
+  readme) readme "$@" ;;
   corpus) corpus; exit 0 ;;
   *) echo "unknown mode $mode" >&2; exit 2 ;;
 esac

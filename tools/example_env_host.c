@@ -1,7 +1,8 @@
 /* example_env_host.c: a small host of zemath's environment interface, whose
  * exports and host procedures use the register convention (GCC and clang).
  * It makes a project, sets an expression as a text block, evaluates it with
- * an integer value and prints each event it receives. */
+ * an integer value and prints each event it receives, a failure with the
+ * error details. */
 #include <stdio.h>
 #include <string.h>
 #ifdef _WIN32
@@ -50,14 +51,20 @@ static struct {
   char bytes[7];
 } broken = {-1, 6, "2*%1 +"};
 
-/* Event point 0 brings each result, event point 1 the kind of each failure;
- * the record is valid during the call only. */
+/* The project's record, from _ze_DllInit: the handle for every call. */
+static THostRecord* host = NULL;
+
+/* Event point 0 brings each result, event point 1 the kind of each failure
+ * (0: syntax error, 1: any other), whose details, its position and reason,
+ * are set before the event fires; the record is valid during the call only. */
 static void ZEMATH_REGISTER on_event(TData* data, uint32_t index, uintptr_t user_value) {
   (void)user_value;
   if (index == 0 && data->Kind == dkReal) {
     printf("result %g\n", data->RealValue);
   } else if (index == 1 && data->Kind == dkInteger) {
-    printf("error %d\n", (int)data->IntValue); /* 0: syntax */
+    TZeErrorInfo info;
+    zeErrorInfo(host, &info);
+    printf("error %d at %d: %s\n", (int)data->IntValue, (int)info.Position, info.Reason);
   }
 }
 
@@ -70,7 +77,6 @@ static TData value_of(uint8_t kind) {
 }
 
 int main(void) {
-  THostRecord* host = NULL;
   char* expression = new_text("2*%1 + 1");
   TData text, argument;
   if (!expression) return 1;
@@ -89,6 +95,6 @@ int main(void) {
 
   text.StrValue = broken.bytes;
   _ze_doWork(&text, 1, host);
-  _ze_doWork(&argument, 0, host); /* prints "error 0" */
+  _ze_doWork(&argument, 0, host); /* prints "error 0 at 7: unexpected end of text" */
   return 0;
 }

@@ -1,13 +1,15 @@
 /* example_host.c: a small host of the zemath library. It initialises the
  * plain interface, sets an expression through method point 1, evaluates it
- * through method point 0 and prints each event it receives. It compiles as
- * C and as C++. */
+ * through method point 0 and prints each event it receives, a failure with
+ * the error details. It compiles as C and as C++. */
 #include <stdio.h>
 #include <string.h>
 
 #include "zemath.h"
 
-/* Event point 0 brings each result, event point 1 the kind of each failure. */
+/* Event point 0 brings each result, event point 1 the kind of each failure
+ * (0: syntax error, 1: any other). The details of the failure, its position
+ * and reason, are set before the event fires. */
 static void ZEMATH_CDECL on_event(TDllData* data, uint32_t index, uintptr_t user_value) {
   (void)user_value;
   if (index == 0 && data->Kind == dkReal) {
@@ -15,7 +17,9 @@ static void ZEMATH_CDECL on_event(TDllData* data, uint32_t index, uintptr_t user
     memcpy(&result, data->ValuePtr, sizeof result); /* valid during the call only */
     printf("result %g\n", result);
   } else if (index == 1 && data->Kind == dkInteger) {
-    printf("error %d\n", (int)*(const int32_t*)data->ValuePtr); /* 0: syntax */
+    TZeErrorInfo info;
+    zeErrorInfo(NULL, &info); /* NULL: the plain project */
+    printf("error %d at %d: %s\n", (int)*(const int32_t*)data->ValuePtr, (int)info.Position, info.Reason);
   }
 }
 
@@ -33,6 +37,6 @@ int main(void) {
   doWork(&expression, 1);     /* the text is copied: the buffer may go */
   doWork(&argument, 0);       /* %1 reads 4: prints "result 9" */
   doWork(&broken, 1);
-  doWork(&argument, 0); /* prints "error 0" */
+  doWork(&argument, 0); /* prints "error 0 at 7: unexpected end of text" */
   return 0;
 }

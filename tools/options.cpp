@@ -13,14 +13,28 @@ const char kUsage[] =
     "       zecalc [--lib PATH] [--env] [--fpu CW] [--bits] [--why] [--status] --batch\n"
     "       zecalc [--lib PATH] [--env] [--fpu CW] [--bits] [--status]   (prompt on a terminal, with --why)\n"
     "       zecalc [--lib PATH] --version\n"
-    "       zecalc --help\n"
-    "VALUE: none, i:N, r:X, x:BITS, s:TEXT, an integer or a number;\n"
-    "  x:BITS is a real by its bit pattern, 16 hex digits (x:7FF0000000000001, a signalling NaN)\n"
-    "--status: each request's last line ends with \" flags 0xNN\", the x87 exception flags\n"
-    "  (status word bits 0-5: 01 invalid, 02 denormal, 04 zero-divide, 08 overflow,\n"
-    "  10 underflow, 20 precision) that its calls into the library raised, read as each\n"
-    "  call returns; zecalc clears them (fnclex) before each call, so every request shows\n"
-    "  its own flags, also in a batch\n";
+    "       zecalc --help\n";
+
+const char kHelp[] =
+    "EXPR goes to method point 1 as the expression text, then VALUE to method point 0,\n"
+    "which evaluates; each event prints one line: \"result X\" (X as %.17g prints it)\n"
+    "or \"error K\" (0: syntax error, 1: any other error).\n"
+    "  --lib PATH  the library to load (default: the one beside zecalc, or in ../lib)\n"
+    "  --env       the environment interface (_ze_DllInit, _ze_doWork) instead of the plain one\n"
+    "  --fpu CW    load the x87 control word CW (hex, e.g. 0x1332) before every call\n"
+    "  --bits      each result's bit pattern after it: 0x and 16 hex digits\n"
+    "  --why       each failure as \"error K at P: REASON\" (zeErrorInfo): the position\n"
+    "              of the token at which the evaluation stopped, and the reason\n"
+    "  --status    each request's line ends with \" flags 0xNN\", the x87 exception flags\n"
+    "              (status word bits 0-5: 01 invalid, 02 denormal, 04 zero-divide,\n"
+    "              08 overflow, 10 underflow, 20 precision) that its calls into the\n"
+    "              library raised, read as each call returns; zecalc clears them\n"
+    "              (fnclex) before each call, so every request shows its own flags\n"
+    "  --batch     lines EXPR or EXPR<TAB>VALUE from stdin, one project for all of them\n"
+    "  --version   zecalc's and the library's version\n"
+    "VALUE: none (also empty or absent), i:N (a 32-bit integer), r:X (a real), x:BITS\n"
+    "  (a real by its bit pattern, 16 hex digits: x:7FF0000000000001, a signalling NaN),\n"
+    "  s:TEXT (a text), or a bare number: an integer that fits 32 bits, else a real\n";
 
 namespace {
 

@@ -35,6 +35,9 @@ struct ParsedOptions {
 
 ParsedOptions ParseOptions(const std::vector<std::string>& args);
 
+// The command line's forms (after a usage error and in --help), and the
+// rest of --help: what the options and the VALUE forms mean.
 extern const char kUsage[];
+extern const char kHelp[];
 
 }  // namespace zecalc

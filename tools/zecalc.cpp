@@ -161,6 +161,7 @@ int Run(const std::vector<std::string>& args) {
   Options& o = parsed.options;
   if (o.help) {
     std::fputs(kUsage, stdout);
+    std::fputs(kHelp, stdout);
     return 0;
   }
   namespace host = zemath::host;

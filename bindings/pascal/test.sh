@@ -136,7 +136,7 @@ fi
 for form in "${forms[@]}"; do
   # Pascal's WriteLn ends lines with CR LF on Windows.
   run "$build/pascal_example_$form$exe" 2>"$tmp/log" | tr -d '\r' >"$tmp/out"
-  if cmp -s "$tmp/out" <(printf 'result 9\nerror 0\n'); then pass; else cat "$tmp/out" >>"$tmp/log"; fail "example, $form form"; fi
+  if cmp -s "$tmp/out" <(printf 'result 9\nerror 0 at 7: unexpected end of text\n'); then pass; else cat "$tmp/out" >>"$tmp/log"; fail "example, $form form"; fi
   run "$build/pascal_checkhost_$form$exe" >"$tmp/log" 2>&1 && pass || fail "check host, $form form"
 done
 : >"$tmp/log"
@@ -163,8 +163,8 @@ mkdir -p "$tmp"/{soname,link,none}
 if [[ $exe == "" ]]; then
   cp -L "$build/libzemath.so.1" "$tmp/soname/libzemath.so.1"
   cp -L "$build/libzemath.so.1" "$tmp/link/libzemath.so"
-  loads "the run-time form with only libzemath.so.1" "$tmp/soname" 0 $'result 9\nerror 0'
-  loads "the run-time form with only libzemath.so" "$tmp/link" 0 $'result 9\nerror 0'
+  loads "the run-time form with only libzemath.so.1" "$tmp/soname" 0 $'result 9\nerror 0 at 7: unexpected end of text'
+  loads "the run-time form with only libzemath.so" "$tmp/link" 0 $'result 9\nerror 0 at 7: unexpected end of text'
   loads "the run-time form without a library" "$tmp/none" 2 "cannot load libzemath.so.1: cannot open \
 shared object file: No such file or directory; libzemath.so: cannot open shared object file: No such \
 file or directory"

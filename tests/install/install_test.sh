@@ -4,12 +4,17 @@
 # folder. In each place every example the README there builds is built and
 # run with the README's own command lines, against only the files found
 # there:
-#   Linux:   the C example as C and as C++, the environment host, both
-#            through CMake and pkg-config, and the Pascal example in both
-#            forms;
-#   Windows: the same with mingw, and Pascal for Win32, under wine; and an
-#            MSVC-ABI program (clang in MSVC mode, lld-link under /SAFESEH)
-#            through zemath.lib.
+#   Linux:   the C example and the one-call helper as C and as C++, the
+#            environment host, the host that sets its x87 word, the C
+#            examples through CMake and pkg-config, the Pascal example in
+#            both forms, and on x86-64 the Python module under the system's
+#            python3;
+#   Windows: the same with mingw (the C++ ones through CMake too), and
+#            Pascal for Win32 or Win64, under wine; and an MSVC-ABI program
+#            (clang in MSVC mode, lld-link under /SAFESEH) through
+#            zemath.lib.
+# The README's quick-start block of an archive, which unpacks it, runs only
+# in a folder that holds a copy of that archive.
 # Each place is also checked for its layout, a stripped library with exactly
 # its exports (and on Windows only system imports), the installed zecalc
 # finding the installed library, the header's version, the package's
@@ -49,7 +54,7 @@ if grep -q '^CMAKE_TOOLCHAIN_FILE:FILEPATH=.*/linux-x86_64\.cmake$' "$linux_buil
   msvc_target=x86_64-pc-windows-msvc dlltool_machine=i386:x86-64 safeseh=
   on_linux="on Linux x86-64" with_mingw="with mingw for Win64" pascal_windows=Win64
   wine=("$root/scripts/wine64")
-  zemath_require g++-mingw-w64-x86-64-posix || exit 1
+  zemath_require g++-mingw-w64-x86-64-posix python3 || exit 1
   . "$root/scripts/wine64_setup.sh"
   zemath_require_wine64 || exit 1
   # The README's wine and winepath, for the blocks: the private 64-bit wine.
@@ -57,7 +62,9 @@ if grep -q '^CMAKE_TOOLCHAIN_FILE:FILEPATH=.*/linux-x86_64\.cmake$' "$linux_buil
   mkdir -p "$tmp/shims"
   printf '#!/bin/sh\nexec "%s" "$@"\n' "$root/scripts/wine64" >"$tmp/shims/wine"
   printf '#!/bin/sh\nexec "%s" winepath "$@"\n' "$root/scripts/wine64" >"$tmp/shims/winepath"
-  chmod +x "$tmp/shims/wine" "$tmp/shims/winepath"
+  # The Python block's python3: the system's, a 64-bit one.
+  printf '#!/bin/sh\nexec /usr/bin/python3 "$@"\n' >"$tmp/shims/python3"
+  chmod +x "$tmp/shims/wine" "$tmp/shims/winepath" "$tmp/shims/python3"
 else
   bits=32 linux_name=linux-i386 mingw=i686-w64-mingw32 other_bits=64
   msvc_target=i686-pc-windows-msvc dlltool_machine=i386 safeseh=/safeseh
@@ -111,8 +118,15 @@ has_files() {
 # no_debug_sections DUMP...: a section listing without .debug_ sections.
 no_debug_sections() { ! "$@" | grep -q '\.debug_'; }
 
-example_output=$'result 9\nerror 0\n'
+# What the examples print: the plain and environment hosts, the one-call
+# helper, the host that sets its x87 word (0x1332, which reads back with bit
+# 6 set; on Win64 _control87 reaches the word only through MXCSR's masks, so
+# it is 0x0332) and the Python module.
+example_output=$'result 9\nerror 0 at 7: unexpected end of text\n'
 twice="$example_output$example_output"
+evaluate_output=$'2*%1 + 1 = 9\n2*%1 +: error 0 at 7: unexpected end of text\nsqrt 100: error 0 at 6: \'(\' expected\n'
+word_output=$'word 0x1372\nerror 1 at 8: Invalid floating point operation\n'
+python_output=$'9.0\nerror 0 at 7: unexpected end of text\n'
 
 # readme_block README NAME: the lines of README's sh block whose first line
 # is "# NAME".
@@ -123,18 +137,24 @@ readme_block() {
     inside && found { print }' "$1"
 }
 
-# readme_runs WHERE PREFIX NAME EXPECTED: the README block NAME, run by bash
-# in an empty folder with ZEMATH set to PREFIX (and tests/install/fpc as
-# fpc), succeeds, and its output ends with EXPECTED, what the programs it
-# runs last print (carriage returns dropped: msvcrt's text mode adds them).
-# Its folder is left in $block_dir.
+# readme_runs WHERE PREFIX NAME EXPECTED [ARCHIVE]: the README block NAME,
+# run by bash in an empty folder with ZEMATH set to PREFIX (and
+# tests/install/fpc as fpc), succeeds, and its output ends with EXPECTED,
+# what the programs it runs last print (carriage returns dropped: msvcrt's
+# text mode adds them). With ARCHIVE, a block that unpacks it, the folder
+# holds a copy of that file and ZEMATH is unset: the block sets it. Its
+# folder is left in $block_dir.
 readme_runs() {
-  local where=$1 prefix=$2 name=$3 expected=$4 lines
+  local where=$1 prefix=$2 name=$3 expected=$4 archive=${5:-} lines zemath=(ZEMATH="$prefix")
   lines="$(readme_block "$prefix/share/doc/zemath/README.md" "$name")"
   block_dir="$(mktemp -d "$tmp/block.XXXX")"
+  blocks_run=$((blocks_run + 1))
+  if [[ -n $archive ]]; then
+    cp "$archive" "$block_dir/" && zemath=(-u ZEMATH)
+  fi
   if [[ -z $lines ]]; then
     echo "no sh block \"# $name\" in the README" >"$tmp/log"
-  elif env -C "$block_dir" ZEMATH="$prefix" PATH="$shims$here:$PATH" bash -euo pipefail -c "$lines" \
+  elif env -C "$block_dir" "${zemath[@]}" PATH="$shims$here:$PATH" bash -euo pipefail -c "$lines" \
     >"$tmp/log" 2>&1 && [[ $(tr -d '\r' <"$tmp/log") == *"${expected%$'\n'}" ]]; then
     pass
     return
@@ -144,16 +164,23 @@ readme_runs() {
   fail "$where: the README's \"$name\""
 }
 
+# The examples of every place, and the Python module of the x86-64 ones.
+examples=(share/zemath/examples/example_host.c share/zemath/examples/example_env_host.c
+  share/zemath/examples/example_evaluate.c share/zemath/examples/example_host_word.c
+  share/zemath/examples/example.pas share/zemath/examples/CMakeLists.txt)
+[[ $bits == 64 ]] && examples+=(share/zemath/examples/zemath.py)
+
+# linux_checks WHERE PREFIX [ARCHIVE]: the place PREFIX, unpacked from
+# ARCHIVE when it is given.
 linux_checks() {
-  local where=$1 prefix=$2 work
+  local where=$1 prefix=$2 archive=${3:-} work
   work="$(mktemp -d "$tmp/work.XXXX")"
+  blocks_run=0
   step "$where, Linux: the layout" has_files "$prefix" bin/zecalc include/zemath.h \
     lib/libzemath.so "lib/libzemath.so.$version" lib/cmake/zemath/zemathConfig.cmake \
     lib/cmake/zemath/zemathConfigVersion.cmake lib/pkgconfig/zemath.pc \
     share/doc/zemath/README.md share/doc/zemath/LICENSE share/doc/zemath/THIRD-PARTY-NOTICES.txt \
-    share/zemath/pascal/zemath.pas share/zemath/examples/example_host.c \
-    share/zemath/examples/example_env_host.c share/zemath/examples/example.pas \
-    share/zemath/examples/CMakeLists.txt
+    share/zemath/pascal/zemath.pas "${examples[@]}"
   prints "$where, Linux: libzemath.so.1 is the SONAME link" "libzemath.so.$version"$'\n' \
     readlink "$prefix/lib/libzemath.so.1"
   step "$where, Linux: the SONAME" grep -q 'SONAME.*\[libzemath\.so\.1\]' \
@@ -180,11 +207,17 @@ linux_checks() {
     -DVERSION="$version" -DHEADERS="$prefix/include/zemath.h" -DWORK_DIR="$work" \
     -P "$root/tests/version_header.cmake"
 
+  [[ -n $archive ]] && readme_runs "$where, Linux" "$prefix" "Quick start: $linux_name" "$example_output" "$archive"
   readme_runs "$where, Linux" "$prefix" "C and C++ $on_linux" "$twice"
+  readme_runs "$where, Linux" "$prefix" "One call in C and C++ $on_linux" "$evaluate_output$evaluate_output"
   readme_runs "$where, Linux" "$prefix" "The environment interface $on_linux" "$example_output"
+  readme_runs "$where, Linux" "$prefix" "Setting the word $on_linux" "$word_output"
   readme_runs "$where, Linux" "$prefix" "CMake $on_linux" "$twice"
   readme_runs "$where, Linux" "$prefix" "pkg-config $on_linux" "$example_output"
   readme_runs "$where, Linux" "$prefix" "Pascal $on_linux" "$twice"
+  # The system's python3, a 64-bit one.
+  [[ $bits == 64 ]] && readme_runs "$where, Linux" "$prefix" "Python $on_linux" "$python_output"
+  echo "$where, Linux: $blocks_run README blocks run"
 
   # The version file: another major version, or a consumer of the other
   # width, is refused.
@@ -232,16 +265,17 @@ msvc_header_checks() {
   done
 }
 
+# windows_checks WHERE PREFIX [ARCHIVE]: the place PREFIX, unpacked from
+# ARCHIVE when it is given.
 windows_checks() {
-  local where=$1 prefix=$2 work winpath
+  local where=$1 prefix=$2 archive=${3:-} work winpath
   work="$(mktemp -d "$tmp/work.XXXX")"
+  blocks_run=0
   step "$where, Windows: the layout" has_files "$prefix" bin/zecalc.exe bin/zemath.dll \
     include/zemath.h lib/libzemath.dll.a lib/zemath.lib lib/zemath.def \
     lib/cmake/zemath/zemathConfig.cmake lib/cmake/zemath/zemathConfigVersion.cmake \
     lib/pkgconfig/zemath.pc share/doc/zemath/README.md share/doc/zemath/LICENSE \
-    share/doc/zemath/THIRD-PARTY-NOTICES.txt share/zemath/pascal/zemath.pas \
-    share/zemath/examples/example_host.c share/zemath/examples/example_env_host.c \
-    share/zemath/examples/example.pas share/zemath/examples/CMakeLists.txt
+    share/doc/zemath/THIRD-PARTY-NOTICES.txt share/zemath/pascal/zemath.pas "${examples[@]}"
   step "$where, Windows: stripped" no_debug_sections $mingw-objdump -h "$prefix/bin/zemath.dll"
   step "$where, Windows: exactly the nine exports, system imports only" cmake -DMODE=pe \
     -DTOOL=$mingw-objdump -DLIBRARY="$prefix/bin/zemath.dll" -P "$root/tests/host_exports.cmake"
@@ -255,15 +289,25 @@ windows_checks() {
     -P "$root/tests/version_header.cmake"
 
   # The hosts find zemath.dll in PREFIX/bin through wine's search path only.
+  [[ -n $archive ]] &&
+    readme_runs "$where, Windows" "$prefix" "Quick start: win$bits, run under wine" "$example_output" "$archive"
   readme_runs "$where, Windows" "$prefix" "C and C++ $with_mingw, run under wine" "$twice"
+  readme_runs "$where, Windows" "$prefix" "One call in C and C++ $with_mingw, run under wine" \
+    "$evaluate_output$evaluate_output"
   readme_runs "$where, Windows" "$prefix" "The environment interface $with_mingw, run under wine" \
     "$example_output"
+  local word=$word_output
+  [[ $bits == 64 ]] && word=${word/0x1372/0x0372}
+  readme_runs "$where, Windows" "$prefix" "Setting the word $with_mingw, run under wine" "$word"
   readme_runs "$where, Windows" "$prefix" "CMake $with_mingw, run under wine" "$twice"
   # mingw links the GNU import library through the imported target.
   step "$where, Windows: the CMake hosts link libzemath.dll.a" \
     grep -rqF "$prefix/lib/libzemath.dll.a" "$block_dir/build/CMakeFiles"
+  readme_runs "$where, Windows" "$prefix" "CMake for C++ $with_mingw, run under wine" \
+    "$example_output$evaluate_output"
   readme_runs "$where, Windows" "$prefix" "pkg-config $with_mingw, run under wine" "$example_output"
   readme_runs "$where, Windows" "$prefix" "Pascal on $pascal_windows, run under wine" "$twice"
+  echo "$where, Windows: $blocks_run README blocks run"
 
   local bin
   bin="$("${wine[@]}" winepath -w "$prefix/bin" 2>/dev/null)"
@@ -301,7 +345,7 @@ for target in linux windows; do
   archive_path="$(realpath "$packages/$archive")"
   mkdir -p "$tmp/unpacked-$target"
   if (cd "$tmp/unpacked-$target" && cmake -E tar xf "$archive_path") >"$tmp/log" 2>&1; then
-    ${target}_checks "$archive" "$tmp/unpacked-$target/$top"
+    ${target}_checks "$archive" "$tmp/unpacked-$target/$top" "$archive_path"
   else
     fail "unpack $packages/$archive"
   fi
