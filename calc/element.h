@@ -80,7 +80,8 @@ struct TScanState {
   // The table of byte classes, copied into every element, so that the scan
   // reaches it from the element it already holds in a register, where the
   // shared table would need the library's base address in one more.
-  // speed (step 13; i386 PIC only: 14 instructions a sum term).
+  // speed (step 13; i386 PIC only: 8 instructions a term of «1+1+…+1» and 37
+  // on «%1 + %2»; x86-64 none a term, 6 on «%1 + %2»).
   std::array<uint8_t, 256> CharClass = scan::kClass;
 };
 

@@ -164,8 +164,9 @@ TTok RestOfPower(TZEMathParse& e, double& result) {
 // speed (step 1; with the five other levels expanded so: 48 instructions a sum
 // term on i386, 34 on x86-64).
 [[gnu::always_inline]] inline TTok ParseSigned(TZEMathParse& e, TTok t, double& result) {
-  // speed (step 3): a literal, the commonest operand, passes the signs, "%"
-  // and "(" with one test.
+  // speed (step 3; a term of «1+1+…+1»: 5 instructions on both widths): a
+  // literal, the commonest operand, passes the signs, "%" and "(" with one
+  // test.
   if (IsCharToken(t)) {
     if (t == TokenOf('-')) return NegatedPrimary(e, NextToken(e), result);
     if (t == TokenOf('+')) t = NextToken(e);
