@@ -67,9 +67,11 @@ struct Evaluation {
 // the state keeps what a failure needs after its jump has left the frames
 // that held that value. Pos, Token and TokenKind are not written by the
 // scan but from this state where their values are kept: when an evaluation
-// fails, and when it ends (WriteBackScan in calc/tokenizer.h). Token is the
-// one exception: a number's or a name's text is written into it by the scan
-// itself, since the grammar reads that text there.
+// fails (WriteBackScan in calc/tokenizer.h), and when it completes, on the
+// end token. Token is the one exception: a number's or a name's text is
+// written into it by the scan itself, since the grammar reads that text
+// there. No host reads these fields during an evaluation: a call out of the
+// element gives the host nothing of the element.
 struct TScanState {
   // Current before the evaluation's first token: neither a kind nor a
   // character of a token.

@@ -188,9 +188,10 @@ inline void StartScan(TZEMathParse& e) {
 // the first token, the start of the text.
 const char* CurrentTokenStart(const TZEMathParse& e);
 
-// Pos, Token and TokenKind := what the scan state holds, where their values
-// are kept: when an evaluation has failed, and when it ends. Before the
-// first token only Pos: Token and TokenKind keep the last evaluation's.
+// Pos, Token and TokenKind := what the scan state holds, when an evaluation
+// has failed (a completed one ends on the end token, which it writes
+// itself, and Pos -1). Before the first token only Pos: Token and TokenKind
+// keep the last evaluation's.
 void WriteBackScan(TZEMathParse& e);
 
 }  // namespace zemath
