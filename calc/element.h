@@ -46,7 +46,7 @@ struct Evaluation {
       : Fpu(Exit, request, textLength) {}
   FailureExit Exit;  // set by the calculate handler before the evaluation starts
   FpuSession Fpu;
-  int Depth = 0;
+  int Depth = 0;  // of the sums under way: a new evaluation starts from none
   // How many arguments a reference may name: ArgCount, within the three
   // arrays, which SetArgCount keeps equally long (an ArgCount written
   // directly past them must not reach beyond them). Set at the start.

@@ -67,11 +67,11 @@ void EvaluateExpression(TZEMathParse& e, double& result) {
     asm("" : : "r"(flags + k));  // keeps the loop a loop
   }
   if (e.Pos >= 0) CopyReal(e.LastResult, e.DefaultValue);  // the previous one failed
-  e.Pos = 1;
+  // Pos is 1 from here on, as the scan state's cursor says: it is written
+  // from the state where it is kept (WriteBackScan).
   StartScan(e);
   Fpu(e).FailOnPendingFlag();  // a flag the host left up ends it before it starts
   if (!FitsPos(e.ExprText)) FailSyntax(e, "text longer than 32,766 characters");
-  e.Running->Depth = 0;
   if (ParseSum(e, result) != tokEnd) FailExpected(e, "operator expected");
   // Pos is set by the caller, which marks the element idle.
   e.TokenKind = tokEnd;
