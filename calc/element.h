@@ -1,6 +1,6 @@
-// The expression element: all of its evaluation state lives in its fields,
-// which the tokenizer, the grammar, the built-in functions and the argument
-// references share by name.
+// The expression element: its listed fields, which the grammar, the built-in
+// functions and the argument references share by name, the tokenizer's state
+// apart from them, and what the handler keeps beside an evaluation.
 #pragma once
 
 #include <cstdint>
