@@ -275,18 +275,31 @@ inline Order OrderOf(uint8_t below, uint8_t equal, uint8_t unordered) {
   if (equal) return Order::Equal;
   return below ? Order::Less : Order::Greater;
 }
+// The comparisons, a fourth shape written once for both forms: the order
+// of st(0) against st(1) from the processor's flags. The guarded form keeps
+// the flags apart before the guard's test changes them, in bytes written
+// before the guard reads its operands (early clobbers).
+#define ZE_X87_COMPARE(name, insn)                                                                       \
+  inline Order name(Extended a, Extended b) {                                                            \
+    uint8_t below, equal, parity;                                                                        \
+    asm volatile(ZE_X87_MASKED insn : "=@ccb"(below), "=@cce"(equal), "=@ccp"(parity) : "t"(a), "u"(b)); \
+    return OrderOf(below, equal, parity);                                                                \
+  }                                                                                                      \
+  namespace guarded {                                                                                    \
+  inline Order name(Extended a, Extended b, Guard g) {                                                   \
+    uint8_t below, equal, parity;                                                                        \
+    asm volatile(ZE_X87_ROAD("guarded") insn "\n\tsetb %[b]\n\tsete %[e]\n\tsetp %[p]" ZE_X87_GUARD      \
+                 : [b] "=&qm"(below), [e] "=&qm"(equal), [p] "=&qm"(parity)                              \
+                 : "t"(a), "u"(b), ZE_X87_GUARD_IN(g)                                                    \
+                 : ZE_X87_GUARD_CLOBBERS);                                                               \
+    return OrderOf(below, equal, parity);                                                                \
+  }                                                                                                      \
+  }
 // Ordered comparison (fcomi): a NaN operand raises invalid.
-inline Order CompareOrdered(Extended a, Extended b) {
-  uint8_t below, equal, parity;
-  asm volatile(ZE_X87_MASKED "fcomi %%st(1), %%st" : "=@ccb"(below), "=@cce"(equal), "=@ccp"(parity) : "t"(a), "u"(b));
-  return OrderOf(below, equal, parity);
-}
+ZE_X87_COMPARE(CompareOrdered, "fcomi %%st(1), %%st")
 // Unordered comparison (fucomi): only a signalling NaN raises invalid.
-inline Order CompareUnordered(Extended a, Extended b) {
-  uint8_t below, equal, parity;
-  asm volatile(ZE_X87_MASKED "fucomi %%st(1), %%st" : "=@ccb"(below), "=@cce"(equal), "=@ccp"(parity) : "t"(a), "u"(b));
-  return OrderOf(below, equal, parity);
-}
+ZE_X87_COMPARE(CompareUnordered, "fucomi %%st(1), %%st")
+#undef ZE_X87_COMPARE
 
 // The guarded forms of the instructions of other shapes.
 namespace guarded {
@@ -351,25 +364,6 @@ inline int64_t TruncToInt64(Extended x, const uint16_t& truncating, const uint16
                : "t"(x), [tz] "m"(truncating), [cw] "m"(word), ZE_X87_GUARD_IN(g)
                : "st", ZE_X87_GUARD_CLOBBERS);
   return n;
-}
-// The comparisons keep their result apart before the guard's test changes
-// the processor's flags, in bytes written before the guard reads its
-// operands (early clobbers).
-inline Order CompareOrdered(Extended a, Extended b, Guard g) {
-  uint8_t below, equal, parity;
-  asm volatile(ZE_X87_ROAD("guarded") "fcomi %%st(1), %%st\n\tsetb %[b]\n\tsete %[e]\n\tsetp %[p]" ZE_X87_GUARD
-               : [b] "=&qm"(below), [e] "=&qm"(equal), [p] "=&qm"(parity)
-               : "t"(a), "u"(b), ZE_X87_GUARD_IN(g)
-               : ZE_X87_GUARD_CLOBBERS);
-  return OrderOf(below, equal, parity);
-}
-inline Order CompareUnordered(Extended a, Extended b, Guard g) {
-  uint8_t below, equal, parity;
-  asm volatile(ZE_X87_ROAD("guarded") "fucomi %%st(1), %%st\n\tsetb %[b]\n\tsete %[e]\n\tsetp %[p]" ZE_X87_GUARD
-               : [b] "=&qm"(below), [e] "=&qm"(equal), [p] "=&qm"(parity)
-               : "t"(a), "u"(b), ZE_X87_GUARD_IN(g)
-               : ZE_X87_GUARD_CLOBBERS);
-  return OrderOf(below, equal, parity);
 }
 
 }  // namespace guarded
