@@ -101,8 +101,7 @@ inline bool IsSign(char c) { return c == '+' || c == '-'; }
 // exponent, with blanks allowed before and after the exponent letter and
 // after its sign, none of them kept in Token. Without an exponent the number
 // ends after the blanks that follow it; with one, right after its last digit.
-// speed (step 11): expanded wherever a token is read.
-[[gnu::always_inline]] inline TTok ScanNumber(TZEMathParse& e, const char* p) {
+inline TTok ScanNumber(TZEMathParse& e, const char* p) {
   const char* start = p;
   // The value of the digits, modulo 2^32, as the loop reads them: an
   // integer token's value, so that nothing reads its digits again.
