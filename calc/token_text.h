@@ -65,8 +65,9 @@ class TTokenText {
 
   // The text := the n bytes of a number at s, referred to where they are:
   // they must stay there, unchanged, for as long as the token is read.
-  // speed (step 9; both widths): a token refers to the text instead of
-  // copying it.
+  // speed (step 9; 24 instructions a term of «1+1+…+1» and 20 a term of
+  // the 30 KiB sum on i386, 22 and 19 on x86-64): a token refers to the
+  // text instead of copying it.
   void ReferNumber(const char* s, size_t n) {
     data_ = s;
     size_ = static_cast<uint32_t>(n);
