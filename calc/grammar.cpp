@@ -80,9 +80,11 @@ void EvaluateExpression(TZEMathParse& e, double& result) {
 
 // sum -> product { ("+" | "-") product }
 //
-// speed (steps 1 and 5): the levels below are expanded into the sum at one
-// operand site, and each leaves a further operand to a loop of its own
-// (bench/STEPS.md, "The shape of the sum and of the handler").
+// speed (steps 1 and 5; the six levels' expansion: 48 instructions a term of
+// «1+1+…+1» on i386 and 34 on x86-64, 107 and 59 on «%1 + %2»): the levels
+// below are expanded into the sum at one operand site, and each leaves a
+// further operand to a loop of its own (bench/STEPS.md, "The shape of the
+// sum and of the handler").
 TTok ParseSum(TZEMathParse& e, double& result) {
   TTok t = NextToken(e);
   // Every nested sub-expression (parentheses, function arguments, indices)
@@ -112,8 +114,7 @@ TTok ParseSum(TZEMathParse& e, double& result) {
 namespace {
 
 // "*" and "/" are operator tokens, "div" and "mod" names.
-// speed (step 1; with the five other levels expanded so: 48 instructions a sum
-// term on i386, 34 on x86-64).
+// speed (step 1): expanded into the sum (what it saves: ParseSum).
 [[gnu::always_inline]] inline Op ProductOp(const TZEMathParse& e, TTok t) {
   if (t == TokenOf('*')) return Op::Mul;
   if (t == TokenOf('/')) return Op::Div;
@@ -123,8 +124,7 @@ namespace {
 }
 
 // product -> power { ("*" | "/" | "div" | "mod") power }
-// speed (step 1; with the five other levels expanded so: 48 instructions a sum
-// term on i386, 34 on x86-64).
+// speed (step 1): expanded into the sum (what it saves: ParseSum).
 [[gnu::always_inline]] inline TTok ParseProduct(TZEMathParse& e, TTok t, double& result) {
   t = ParsePower(e, t, result);
   if (Op op = ProductOp(e, t); op != Op::None) return RestOfProduct(e, op, result);
@@ -142,8 +142,7 @@ TTok RestOfProduct(TZEMathParse& e, Op op, double& result) {
 }
 
 // power -> signed { "^" signed }, left to right
-// speed (step 1; with the five other levels expanded so: 48 instructions a sum
-// term on i386, 34 on x86-64).
+// speed (step 1): expanded into the sum (what it saves: ParseSum).
 [[gnu::always_inline]] inline TTok ParsePower(TZEMathParse& e, TTok t, double& result) {
   t = ParseSigned(e, t, result);
   if (t == TokenOf('^')) return RestOfPower(e, result);
@@ -161,8 +160,7 @@ TTok RestOfPower(TZEMathParse& e, double& result) {
 }
 
 // signed -> [ "+" | "-" ] primary
-// speed (step 1; with the five other levels expanded so: 48 instructions a sum
-// term on i386, 34 on x86-64).
+// speed (step 1): expanded into the sum (what it saves: ParseSum).
 [[gnu::always_inline]] inline TTok ParseSigned(TZEMathParse& e, TTok t, double& result) {
   // speed (step 3; a term of «1+1+…+1»: 5 instructions on both widths): a
   // literal, the commonest operand, passes the signs, "%" and "(" with one
@@ -185,8 +183,7 @@ void ParseParenthesized(TZEMathParse& e, double& result);
 void ParseFunction(TZEMathParse& e, TTok t, double& result);
 
 // primary -> argref | "(" sum ")" | literal | function
-// speed (step 1; with the five other levels expanded so: 48 instructions a sum
-// term on i386, 34 on x86-64).
+// speed (step 1): expanded into the sum (what it saves: ParseSum).
 [[gnu::always_inline]] inline TTok ParsePrimary(TZEMathParse& e, TTok t, double& result) {
   if (!IsCharToken(t)) {
     if (!ParseLiteral(e, t, result)) ParseFunction(e, t, result);
@@ -202,8 +199,7 @@ void ParseFunction(TZEMathParse& e, TTok t, double& result);
 
 // literal -> real | integer | "pi" | "e"
 // False, with nothing read, for any other token.
-// speed (step 1; with the five other levels expanded so: 48 instructions a sum
-// term on i386, 34 on x86-64).
+// speed (step 1): expanded into the sum (what it saves: ParseSum).
 [[gnu::always_inline]] inline bool ParseLiteral(const TZEMathParse& e, TTok t, double& result) {
   // speed (step 3): the integer, the commonest operand, tested first.
   if (t == tokInteger) {  // 32 bits always fit a 64-bit real exactly
@@ -218,7 +214,10 @@ void ParseFunction(TZEMathParse& e, TTok t, double& result);
     x87::StoreInt32AsReal(reinterpret_cast<const int32_t&>(e.Scan.Value), result);
     return true;
   }
-  if (t == tokReal) {  // speed (step 4): the digit steps expanded here
+  // speed (step 4; 9.6 instructions a term of the 30 KiB sum on i386, 9.9 on
+  // x86-64, though «2*%1 + 3» counts 30 more and Horner 290 beside it): the
+  // digit steps expanded here.
+  if (t == tokReal) {
     number_text::UnsignedTextToReal(Fpu(e), e.Token, result);
     return true;
   }

@@ -167,7 +167,9 @@ inline TTok ScanNumber(TZEMathParse& e, const char* p) {
 
 // NextToken where a number is expected: the same token, with the number
 // scanned without the jump by class when it is one.
-// speed (step 18): the number scanned directly.
+// speed (step 18; 4.5 instructions a plain reference on i386, 7.5 on x86-64,
+// though on i386 the sums without references count up to 2.5 a term more
+// beside it): the number scanned directly.
 [[gnu::always_inline]] inline TTok NextNumberToken(TZEMathParse& e) {
   const char* p = scan::SkipBlanks(e, e.Scan.Cursor);
   if (scan::ClassOf(e, p) == scan::ccDigit) return scan::ScanNumber(e, p);
